@@ -1,0 +1,226 @@
+#include "main_window/comparison_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/native_path.h"
+
+namespace kestrama {
+
+StampText StampText::fromLatin1(const char* text, int length) {
+    StampText stamp;
+    stamp.length_ = quint8(std::clamp(length, 0, int(stamp.chars_.size())));
+    std::memcpy(stamp.chars_.data(), text, stamp.length_);
+    return stamp;
+}
+
+StampText StampText::fromString(const QString& text) {
+    const QByteArray latin1 = text.toLatin1();
+    return fromLatin1(latin1.constData(), int(latin1.size()));
+}
+
+QString StampText::toString() const { return QString::fromLatin1(chars_.data(), length_); }
+
+bool operator==(const StampText& a, const StampText& b) {
+    return a.length_ == b.length_ && std::memcmp(a.chars_.data(), b.chars_.data(), a.length_) == 0;
+}
+
+ComparisonList::ComparisonList(QObject* parent) : QAbstractTableModel(parent) {
+    markerTexts_ << QString();
+    headers_ = {QStringLiteral("Erster Ordner"),
+                QStringLiteral("<?>"),
+                QStringLiteral("Zweiter Ordner"),
+                QString(),
+                QStringLiteral("unsichtbar für datum LINKS"),
+                QStringLiteral("unsichtbar für datum Rechts")};
+}
+
+void ComparisonList::clear() {
+    if (rows_.empty()) return;
+    const bool notify = !inBatch();
+    if (notify) beginResetModel();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    if (notify) endResetModel();
+    // Views were told of the reset even in a batch: they must never see rows that are gone.
+    if (!notify) {
+        beginResetModel();
+        publishedRows_ = 0;
+        endResetModel();
+    }
+}
+
+void ComparisonList::insertRow(int position, const QByteArray& leftNative) {
+    position = std::clamp(position, 0, size());
+    ListRow row;
+    row.left = leftNative;
+    if (inBatch()) {
+        // Only appends stay invisible until the batch ends; an insert in the middle would
+        // shift rows under a view that does not know.
+        Q_ASSERT(position == size());
+        rows_.push_back(std::move(row));
+        return;
+    }
+    beginInsertRows(QModelIndex(), position, position);
+    rows_.insert(rows_.begin() + position, std::move(row));
+    endInsertRows();
+}
+
+void ComparisonList::removeRowAt(int position) {
+    if (position < 0 || position >= size()) return;
+    Q_ASSERT(!inBatch());
+    beginRemoveRows(QModelIndex(), position, position);
+    rows_.erase(rows_.begin() + position);
+    endRemoveRows();
+}
+
+QString ComparisonList::text(int row, ListColumn column) const {
+    const ListRow& r = rows_[std::size_t(row)];
+    switch (column) {
+        case ListColumn::LeftName: return displayName(r.left);
+        case ListColumn::Marker: return markerTexts_[r.marker];
+        case ListColumn::RightName: return displayName(r.right);
+        case ListColumn::Spare: return {};
+        case ListColumn::LeftStamp: return r.leftStamp.toString();
+        case ListColumn::RightStamp: return r.rightStamp.toString();
+    }
+    return {};
+}
+
+void ComparisonList::setText(int row, ListColumn column, const QString& text) {
+    switch (column) {
+        case ListColumn::LeftName: setLeftNative(row, nativeName(text)); return;
+        case ListColumn::Marker: setMarker(row, text); return;
+        case ListColumn::RightName: setRightNative(row, nativeName(text)); return;
+        case ListColumn::Spare: return;  // nothing is ever kept there
+        case ListColumn::LeftStamp: setLeftStamp(row, StampText::fromString(text)); return;
+        case ListColumn::RightStamp: setRightStamp(row, StampText::fromString(text)); return;
+    }
+}
+
+void ComparisonList::setLeftNative(int row, const QByteArray& name) {
+    rows_[std::size_t(row)].left = name;
+    cellChanged(row, ListColumn::LeftName);
+}
+
+void ComparisonList::setRightNative(int row, const QByteArray& name) {
+    rows_[std::size_t(row)].right = name;
+    cellChanged(row, ListColumn::RightName);
+}
+
+void ComparisonList::setMarker(int row, const QString& marker) {
+    rows_[std::size_t(row)].marker = markerId(marker);
+    cellChanged(row, ListColumn::Marker);
+}
+
+void ComparisonList::setLeftStamp(int row, const StampText& stamp) {
+    rows_[std::size_t(row)].leftStamp = stamp;
+    cellChanged(row, ListColumn::LeftStamp);
+}
+
+void ComparisonList::setRightStamp(int row, const StampText& stamp) {
+    rows_[std::size_t(row)].rightStamp = stamp;
+    cellChanged(row, ListColumn::RightStamp);
+}
+
+quint16 ComparisonList::markerId(const QString& marker) {
+    // A handful of distinct markers ever exist; a linear look-up beats a hash here.
+    const qsizetype found = markerTexts_.indexOf(marker);
+    if (found >= 0) return quint16(found);
+    markerTexts_ << marker;
+    return quint16(markerTexts_.size() - 1);
+}
+
+void ComparisonList::cellChanged(int row, ListColumn column) {
+    if (inBatch()) return;
+    const QModelIndex cell = index(row, int(column));
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+int ComparisonList::findRowCaseInsensitive(const QString& text) const {
+    for (int row = 0; row < size(); ++row)
+        if (QString::compare(displayName(rows_[std::size_t(row)].left), text, Qt::CaseInsensitive) == 0)
+            return row;
+    return -1;
+}
+
+void ComparisonList::setHeaderText(int column, const QString& text) {
+    headers_[std::size_t(column)] = text;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void ComparisonList::setAutoSort(bool on) {
+    if (autoSort_ == on) return;
+    autoSort_ = on;
+    if (on) sortRows();
+}
+
+void ComparisonList::setSortColumn(int column) {
+    if (sortColumn_ == column) return;
+    sortColumn_ = column;
+    if (autoSort_) sortRows();
+}
+
+void ComparisonList::setSortOrder(Qt::SortOrder order) {
+    if (sortOrder_ == order) return;
+    sortOrder_ = order;
+    if (autoSort_) sortRows();
+}
+
+void ComparisonList::beginBatch() {
+    if (batchDepth_++ == 0) publishedRows_ = size();
+}
+
+void ComparisonList::endBatch() {
+    Q_ASSERT(batchDepth_ > 0);
+    if (--batchDepth_ == 0) {
+        ++batchDepth_;  // publish as if still in the batch, then close it
+        publishChanges();
+        --batchDepth_;
+    }
+}
+
+void ComparisonList::publishChanges() {
+    if (!inBatch()) return;
+    if (size() > publishedRows_) {
+        beginInsertRows(QModelIndex(), publishedRows_, size() - 1);
+        publishedRows_ = size();
+        endInsertRows();
+    }
+    if (size() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(size() - 1, kListColumnCount - 1), {Qt::DisplayRole});
+}
+
+int ComparisonList::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return inBatch() ? publishedRows_ : size();
+}
+
+int ComparisonList::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kListColumnCount;
+}
+
+QVariant ComparisonList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= size()) return {};
+    if (role == Qt::DisplayRole) return text(index.row(), ListColumn(index.column()));
+    if (role == Qt::TextAlignmentRole && index.column() == int(ListColumn::Marker))
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    return {};
+}
+
+QVariant ComparisonList::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kListColumnCount) return {};
+    if (role == Qt::DisplayRole) return headers_[std::size_t(section)];
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(section == int(ListColumn::Marker)
+                                       ? Qt::Alignment(Qt::AlignCenter)
+                                       : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    return {};
+}
+
+Qt::ItemFlags ComparisonList::flags(const QModelIndex& index) const {
+    // Read-only: a path typed in place could steer a copy or a delete.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+}  // namespace kestrama

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+namespace kestrama {
+
+// The six columns of the comparison list, 0-based (the window shows them as columns 1 to 6).
+enum class ListColumn {
+    LeftName = 0,    // left relative path; empty when the file exists only on the right
+    Marker = 1,      // relation or action marker
+    RightName = 2,   // right relative path; empty when the file exists only on the left
+    Spare = 3,       // always empty; exists so the header reaches past the visible width
+    LeftStamp = 4,   // left modification time "yyyy.mm.dd hh:mm:ss"
+    RightStamp = 5,  // right modification time, same form
+};
+inline constexpr int kListColumnCount = 6;
+
+// A timestamp text of at most 19 Latin-1 characters, kept inline in the row.
+class StampText {
+public:
+    StampText() = default;
+    static StampText fromString(const QString& text);
+    static StampText fromLatin1(const char* text, int length);
+    QString toString() const;
+    int length() const { return length_; }
+    const char* data() const { return chars_.data(); }
+    bool isEmpty() const { return length_ == 0; }
+    friend bool operator==(const StampText& a, const StampText& b);
+
+private:
+    std::array<char, 19> chars_{};
+    quint8 length_ = 0;
+};
+
+// One row. Names are the native bytes of the relative paths, joined by '/'.
+struct ListRow {
+    QByteArray left;
+    QByteArray right;
+    StampText leftStamp;
+    StampText rightStamp;
+    quint16 marker = 0;  // index into the list's marker texts; 0 is the empty text
+};
+
+// The comparison list: the program's one data store, a table of rows in display order.
+// Rows are addressed by 0-based position. Writing a cell never moves a row; only switching
+// automatic sorting on, or changing its column or direction while it is on, re-orders them.
+class ComparisonList : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit ComparisonList(QObject* parent = nullptr);
+
+    // --- rows ---
+    int size() const { return int(rows_.size()); }
+    // Removes every row; headers and sort state stay.
+    void clear();
+    // Inserts a row at position (0 to size()) whose left name is the given native path.
+    void insertRow(int position, const QByteArray& leftNative = {});
+    void appendRow(const QByteArray& leftNative = {}) { insertRow(size(), leftNative); }
+    // Removes the row at position; the rows after it move up by one.
+    void removeRowAt(int position);
+    // Room for rows about to be added, so a large fill does not reallocate.
+    void reserve(int rows) { rows_.reserve(std::size_t(rows)); }
+
+    // --- cells ---
+    QString text(int row, ListColumn column) const;
+    void setText(int row, ListColumn column, const QString& text);
+    const QByteArray& leftNative(int row) const { return rows_[std::size_t(row)].left; }
+    const QByteArray& rightNative(int row) const { return rows_[std::size_t(row)].right; }
+    void setLeftNative(int row, const QByteArray& name);
+    void setRightNative(int row, const QByteArray& name);
+    QString marker(int row) const { return markerTexts_[rows_[std::size_t(row)].marker]; }
+    void setMarker(int row, const QString& marker);
+    const StampText& leftStamp(int row) const { return rows_[std::size_t(row)].leftStamp; }
+    const StampText& rightStamp(int row) const { return rows_[std::size_t(row)].rightStamp; }
+    void setLeftStamp(int row, const StampText& stamp);
+    void setRightStamp(int row, const StampText& stamp);
+
+    // First row, in display order, whose left name equals text without regard to letter
+    // case; -1 when there is none.
+    int findRowCaseInsensitive(const QString& text) const;
+
+    // --- headers (columns 0 to 5) ---
+    QString headerText(int column) const { return headers_[std::size_t(column)]; }
+    void setHeaderText(int column, const QString& text);
+
+    // --- sort state ---
+    bool autoSort() const { return autoSort_; }
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+    void setAutoSort(bool on);
+    void setSortColumn(int column);
+    void setSortOrder(Qt::SortOrder order);
+
+    // --- batched view updates ---
+    // Between begin and end, changes reach the rows at once but the views hear of them
+    // only at the end (or at publishChanges), so a long fill does not make the view lay
+    // itself out at every yield. Only appends and cell writes may happen meanwhile.
+    void beginBatch();
+    void endBatch();
+    void publishChanges();
+    bool inBatch() const { return batchDepth_ > 0; }
+
+    // --- QAbstractTableModel ---
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    quint16 markerId(const QString& marker);
+    void cellChanged(int row, ListColumn column);
+    void sortRows();
+
+    std::vector<ListRow> rows_;
+    QStringList markerTexts_;
+    std::array<QString, kListColumnCount> headers_;
+    bool autoSort_ = false;
+    int sortColumn_ = 0;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    int batchDepth_ = 0;
+    int publishedRows_ = 0;  // what the views know while a batch is open
+};
+
+}  // namespace kestrama

@@ -1,0 +1,299 @@
+#include "main_window/form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "comparison/vergleichen.h"
+#include "info_dialog/info_form.h"
+#include "intake/folder_drop.h"
+#include "main_window/clickable_image.h"
+#include "main_window/column_click.h"
+#include "main_window/liste_view.h"
+#include "main_window/run_context.h"
+#include "main_window/status_bar.h"
+#include "platform/qt_clipboard.h"
+#include "platform/qt_desktop_shell.h"
+#include "platform/qt_message_prompter.h"
+#include "platform/qt_ui_yield.h"
+#include "shell/quensammlung.h"
+#include "sync/abgleichen.h"
+#include "sync/row_action_menu.h"
+
+static void initResources() { Q_INIT_RESOURCE(kestrama); }
+
+namespace {
+
+// Design positions in pixels (twips divided by 15).
+constexpr QSize kClientSize(573, 403);
+
+template <typename Service, typename Real>
+Service* orOwn(Service* given, std::unique_ptr<Service>& owned) {
+    if (given) return given;
+    owned = std::make_unique<Real>();
+    return owned.get();
+}
+
+}  // namespace
+
+Form1::Form1(const kestrama::PlatformServices& services) : QWidget(nullptr) {
+    initResources();
+    prompter_ = services.prompter;
+    if (!prompter_) {
+        ownPrompter_ = std::make_unique<kestrama::QtMessagePrompter>(this);
+        prompter_ = ownPrompter_.get();
+    }
+    shell_ = orOwn<kestrama::DesktopShell, kestrama::QtDesktopShell>(services.shell, ownShell_);
+    clipboard_ = orOwn<kestrama::Clipboard, kestrama::QtClipboard>(services.clipboard, ownClipboard_);
+    uiYield_ = orOwn<kestrama::UiYield, kestrama::QtUiYield>(services.uiYield, ownUiYield_);
+
+    setObjectName(QStringLiteral("Form1"));
+    createControls();
+    setTabOrder();
+    connectEvents();
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls() {
+    // Fixed single border: no resizing, a minimise button and no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientSize);
+    setWindowIcon(QIcon(QStringLiteral(":/kestrama/icon.png")));
+    QPalette background = palette();
+    background.setBrush(QPalette::Window, QBrush(QPixmap(QStringLiteral(":/kestrama/background.jpg"))));
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    Liste = new kestrama::ListeView(this);
+    Liste->setObjectName(QStringLiteral("Liste"));
+    Liste->setGeometry(8, 8, 557, 301);
+    Liste->setModel(&list_);
+    Liste->setAutoFillBackground(true);
+    Liste->setPalette(QApplication::palette(Liste));
+    const int widths[kestrama::kListColumnCount] = {252, 13, 252, 4444, 0, 0};
+    for (int c = 0; c < kestrama::kListColumnCount; ++c) Liste->header()->resizeSection(c, widths[c]);
+
+    const auto makeButton = [this](int index, const char* caption, QRect geometry) {
+        auto* button = new QPushButton(QString::fromUtf8(caption), this);
+        button->setObjectName(QStringLiteral("Btn%1").arg(index));
+        button->setGeometry(geometry);
+        button->setAutoDefault(false);
+        Btn[std::size_t(index)] = button;
+    };
+    makeButton(8, "&Vergleich", {280, 320, 69, 25});
+    makeButton(7, "&Abgleich", {352, 320, 69, 25});
+    makeButton(10, "&Hilfe", {436, 320, 41, 25});
+    makeButton(0, "&Info", {480, 320, 41, 25});
+    makeButton(9, "&Ende", {524, 320, 41, 25});
+
+    CompModeOpt[1] = new QRadioButton(QStringLiteral("Al&tersvergleich"), this);
+    CompModeOpt[1]->setGeometry(168, 320, 93, 25);
+    CompModeOpt[0] = new QRadioButton(QStringLiteral("&Binärvergleich"), this);
+    CompModeOpt[0]->setGeometry(168, 348, 93, 25);
+    for (int i = 0; i < 2; ++i) CompModeOpt[std::size_t(i)]->setObjectName(QStringLiteral("CompModeOpt%1").arg(i));
+
+    Text2 = new QLabel(QStringLiteral("Filter:"), this);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setGeometry(280, 348, 37, 25);
+    FilterTB = new QLineEdit(this);
+    FilterTB->setObjectName(QStringLiteral("FilterTB"));
+    FilterTB->setGeometry(316, 348, 105, 25);
+    Text2->setBuddy(FilterTB);
+
+    Pbar = new QProgressBar(this);
+    Pbar->setObjectName(QStringLiteral("Pbar"));
+    Pbar->setGeometry(436, 349, 129, 24);
+    Pbar->setRange(0, 100);
+    Pbar->setValue(0);
+    Pbar->setTextVisible(false);
+
+    Sbar = new kestrama::StatusBar(this);
+    Sbar->setObjectName(QStringLiteral("Sbar"));
+    Sbar->setGeometry(0, 386, 573, 17);
+
+    Image2 = new kestrama::ClickableImage(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(8, 320, 156, 54);
+    Image2->setPixmap(QPixmap(QStringLiteral(":/kestrama/magazine.jpg")));
+    Image2->setScaledContents(true);
+    Image2->setCursor(QCursor(QPixmap(QStringLiteral(":/kestrama/link_cursor.png")), 6, 1));
+    Image2->setToolTip(QStringLiteral("Klicken Sie hier, um die neuesten Nachrichten aus dem Magazin zu lesen."));
+
+    // Settings the user never sees: below the client area, hidden and disabled.
+    const auto makeHiddenCheck = [this](const char* name, const QString& caption, int y) {
+        auto* box = new QCheckBox(caption, this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setGeometry(8, y, 200, 17);
+        box->setVisible(false);
+        box->setEnabled(false);
+        return box;
+    };
+    ToolTipCheck = makeHiddenCheck("ToolTipCheck", QStringLiteral("&ToolTips anzeigen"), 420);
+    SpeedCheck = makeHiddenCheck("SpeedCheck", QStringLiteral("&Schneller ausführen"), 440);
+    SofortStartCheck = makeHiddenCheck("SofortStartCheck", QString(), 460);
+    Label1 = new QLabel(
+        QStringLiteral("&Nach dem Auffüllen der rechten Spalte sofort mit dem Ver- gleich beginnen"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(28, 460, 400, 17);
+    Label1->setVisible(false);
+
+    pum = new kestrama::RowActionMenu(this, list_);
+}
+
+void Form1::setTabOrder() {
+    QWidget* order[] = {Liste, CompModeOpt[1], CompModeOpt[0], Btn[8], Btn[7], FilterTB, Btn[10], Btn[0], Btn[9]};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+    Sbar->setFocusPolicy(Qt::NoFocus);
+    Pbar->setFocusPolicy(Qt::NoFocus);
+    Text2->setFocusPolicy(Qt::NoFocus);
+    Image2->setFocusPolicy(Qt::NoFocus);
+}
+
+void Form1::connectEvents() {
+    for (int i = 0; i < int(Btn.size()); ++i) {
+        if (!Btn[std::size_t(i)]) continue;
+        connect(Btn[std::size_t(i)], &QPushButton::clicked, this, [this, i] { Btn_Click(qint16(i)); });
+    }
+    // toggled, not clicked: the handlers must also run when the load sets the values.
+    for (int i = 0; i < 2; ++i) {
+        connect(CompModeOpt[std::size_t(i)], &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (checked) CompModeOpt_Click(qint16(i));
+        });
+    }
+    connect(ToolTipCheck, &QCheckBox::stateChanged, this, [this] { ToolTipCheck_Click(); });
+    connect(Image2, &kestrama::ClickableImage::clicked, this, [this] { Image2_Click(); });
+
+    Liste->setDropGate([this] { return !guard_.isBusy(); });
+    connect(Liste, &kestrama::ListeView::headerClicked, this, [this](int n) { Liste_ColumnClick(n); });
+    connect(Liste, &kestrama::ListeView::rowClicked, this, [this](int row) { Liste_ItemClick(row); });
+    connect(Liste, &kestrama::ListeView::rowMenuRequested, this, [this](const QPoint& pos) {
+        const int row = Liste->selectedRow();
+        if (row >= 0) pum->popupFor(row, pos);
+    });
+    connect(Liste, &kestrama::ListeView::dropReceived, this,
+            [this](const QMimeData& data, int x) { Liste_OLEDragDrop(data, x); });
+}
+
+void Form1::Form_Load() {
+    setWindowTitle(kestrama::productName());
+    ToolTipCheck->setChecked(true);
+    CompModeOpt[0]->setChecked(true);
+    InitListe();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+kestrama::RunContext Form1::runContext() {
+    return {list_, *this, *prompter_, *clipboard_, *uiYield_, guard_, roots_};
+}
+
+void Form1::Btn_Click(qint16 index) {
+    switch (index) {
+        case 0: showInfoForm(); break;
+        case 7: Abgleichen(); break;
+        case 8: Vergleichen(); break;
+        case 9: endProgram(); break;
+        case 10: {
+            QString file;
+            QUENSAMMLUNG::ShowHelp(*prompter_, *shell_, file, 0);
+            break;
+        }
+        default: break;
+    }
+}
+
+void Form1::CompModeOpt_Click(qint16 index) { Btn[7]->setEnabled(index == 1); }
+
+void Form1::ToolTipCheck_Click() {
+    const Qt::CheckState state = ToolTipCheck->checkState();
+    LoadToolTips(state == Qt::Unchecked ? 0 : state == Qt::Checked ? 1 : 2);
+}
+
+void Form1::Image2_Click() { QUENSAMMLUNG::OpenMagazinePage(*shell_); }
+
+void Form1::Liste_ColumnClick(int n) {
+    if (guard_.isBusy()) return;  // a re-sort would move rows under the run
+    kestrama::applyHeaderClick(list_, LastSortColumn, n);
+}
+
+void Form1::Liste_ItemClick(int row) {
+    pum->popupFor(row, QCursor::pos());
+}
+
+void Form1::Liste_OLEDragDrop(const QMimeData& data, int x) {
+    kestrama::RunContext ctx = runContext();
+    kestrama::Liste_OLEDragDrop(ctx, data, x, Liste->headerWidth(0));
+}
+
+void Form1::InitListe() { list_.clear(); }
+
+void Form1::Vergleichen() {
+    kestrama::RunContext ctx = runContext();
+    common::Vergleichen(ctx, CompModeOpt[0]->isChecked());
+}
+
+void Form1::Abgleichen() {
+    kestrama::RunContext ctx = runContext();
+    kestrama::runSynchronisation(ctx);
+}
+
+void Form1::showInfoForm() {
+    if (!infoForm_) infoForm_ = new InfoForm(*shell_);
+    infoForm_->show();
+    infoForm_->raise();
+    infoForm_->activateWindow();
+}
+
+void Form1::endProgram() {
+    // The run in progress stops as soon as its yield returns; then the event loop ends.
+    guard_.requestStop();
+    if (infoForm_) infoForm_->close();
+    close();
+    QCoreApplication::quit();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    guard_.requestStop();
+    event->accept();
+}
+
+// --- kestrama::RunView ---
+
+void Form1::setPanelText(int panel, const QString& text) { Sbar->panel(panel)->setText(text); }
+
+QString Form1::panelText(int panel) const { return Sbar->panel(panel)->text(); }
+
+void Form1::setCompareButtonEnabled(bool enabled) { Btn[8]->setEnabled(enabled); }
+
+bool Form1::isCompareButtonEnabled() const { return Btn[8]->isEnabled(); }
+
+void Form1::setProgress(double percent) {
+    // The bar repaints only when its whole-number value changes.
+    Pbar->setValue(int(percent));
+}
+
+void Form1::setWaitCursor(bool waiting) {
+    if (waiting)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+QString Form1::filterText() const { return FilterTB->text(); }
+
+int Form1::speedCheckValue() const { return int(SpeedCheck->checkState()); }
+
+int Form1::immediateStartCheckValue() const { return int(SofortStartCheck->checkState()); }
+
+bool Form1::binaryModeSelected() const { return CompModeOpt[0]->isChecked(); }

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "comparison/root_paths.h"
+#include "main_window/comparison_list.h"
+#include "main_window/run_guard.h"
+#include "platform/run_view.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMimeData;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class InfoForm;
+
+namespace kestrama {
+
+class Clipboard;
+class ClickableImage;
+class DesktopShell;
+class ListeView;
+class MessagePrompter;
+class RowActionMenu;
+class StatusBar;
+class UiYield;
+struct RunContext;
+
+// The collaborators that leave the process or wait for a person. Any left null is
+// replaced by the real Qt implementation; tests pass their doubles.
+struct PlatformServices {
+    MessagePrompter* prompter = nullptr;
+    DesktopShell* shell = nullptr;
+    Clipboard* clipboard = nullptr;
+    UiYield* uiYield = nullptr;
+};
+
+}  // namespace kestrama
+
+// The main window. It owns the controls and wires their events to the subsystems; the
+// logic of every run lives in the run's own folder.
+class Form1 final : public QWidget, public kestrama::RunView {
+    Q_OBJECT
+
+public:
+    explicit Form1(const kestrama::PlatformServices& services = {});
+    ~Form1() override;
+
+    // Event handlers, named after the controls they belong to.
+    void Btn_Click(qint16 index);
+    void CompModeOpt_Click(qint16 index);
+    void ToolTipCheck_Click();
+    void Image2_Click();
+    void Liste_ColumnClick(int n);
+    void Liste_ItemClick(int row);
+    void Liste_OLEDragDrop(const QMimeData& data, int x);
+
+    // Methods of the window.
+    void InitListe();
+    void LoadToolTips(qint16 show);
+    void Abgleichen();
+
+    // What the runs and the tests work with.
+    kestrama::ComparisonList& list() { return list_; }
+    kestrama::RunGuard& runGuard() { return guard_; }
+    common::RootPaths& roots() { return roots_; }
+    kestrama::RunContext runContext();
+    qint16 lastSortColumn() const { return LastSortColumn; }
+
+    // kestrama::RunView
+    void setPanelText(int panel, const QString& text) override;
+    QString panelText(int panel) const override;
+    void setCompareButtonEnabled(bool enabled) override;
+    bool isCompareButtonEnabled() const override;
+    void setProgress(double percent) override;
+    void setWaitCursor(bool waiting) override;
+    QString filterText() const override;
+    int speedCheckValue() const override;
+    int immediateStartCheckValue() const override;
+    bool binaryModeSelected() const override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void setTabOrder();
+    void connectEvents();
+    void Form_Load();
+    void Vergleichen();
+    void showInfoForm();
+    void endProgram();
+
+    // Platform services: the ones given, or the real ones owned here.
+    std::unique_ptr<kestrama::MessagePrompter> ownPrompter_;
+    std::unique_ptr<kestrama::DesktopShell> ownShell_;
+    std::unique_ptr<kestrama::Clipboard> ownClipboard_;
+    std::unique_ptr<kestrama::UiYield> ownUiYield_;
+    kestrama::MessagePrompter* prompter_;
+    kestrama::DesktopShell* shell_;
+    kestrama::Clipboard* clipboard_;
+    kestrama::UiYield* uiYield_;
+
+    kestrama::ComparisonList list_;
+    kestrama::RunGuard guard_;
+    common::RootPaths roots_;
+    qint16 LastSortColumn = 0;
+
+    // Controls; the indexed arrays are indexed by their design index.
+    kestrama::ListeView* Liste = nullptr;
+    std::array<QPushButton*, 11> Btn{};
+    std::array<QRadioButton*, 2> CompModeOpt{};
+    QLineEdit* FilterTB = nullptr;
+    QLabel* Text2 = nullptr;
+    kestrama::ClickableImage* Image2 = nullptr;
+    kestrama::StatusBar* Sbar = nullptr;
+    QProgressBar* Pbar = nullptr;
+    QCheckBox* ToolTipCheck = nullptr;
+    QCheckBox* SpeedCheck = nullptr;
+    QCheckBox* SofortStartCheck = nullptr;
+    QLabel* Label1 = nullptr;
+    kestrama::RowActionMenu* pum = nullptr;
+    QPointer<InfoForm> infoForm_;
+};

@@ -1,0 +1,33 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "main_window/form1.h"
+#include "main_window/liste_view.h"
+#include "main_window/status_bar.h"
+#include "platform/message_prompter.h"
+
+void Form1::LoadToolTips(qint16 show) {
+    const struct {
+        QWidget* control;
+        QString text;
+    } table[] = {
+        {Liste, QStringLiteral("Die zu vergleichenden Verzeichnisse zunächst in die linke und dann in die rechte "
+                               "Spalte ziehen.")},
+        {Btn[7], QStringLiteral("Führt den Datenabgleich abhängig von der Relationsliste durch.")},
+        {Btn[8], QStringLiteral("Startet den Vergleich der Dateien in den beiden Verzeichnissen.")},
+        {Btn[9], QStringLiteral("Beendet das Programm.")},
+        {Btn[10], QStringLiteral("Gibt Zusatzinfos über das Programm")},
+        {Pbar, QStringLiteral("Zeigt den aktuellen Verarbeitungsstand an.")},
+        {Sbar->panel(1), QStringLiteral("Anzahl der Dateien in der Liste.")},
+        {Sbar->panel(2), QStringLiteral("Programmstatus und Hinweise für den Anwender.")},
+        {ToolTipCheck, QStringLiteral("Schaltet die Tooltips ein oder aus")},
+        {SpeedCheck, QStringLiteral("Erhöht die Performance von ") + kestrama::productName() +
+                         QStringLiteral(" zu Lasten anderer Tasks.")},
+        {CompModeOpt[0], QStringLiteral("Wählt den binären Vergleichsmodus")},
+        {CompModeOpt[1], QStringLiteral("Wählt den versionsbezogenen Vergleichsmodus")},
+    };
+    for (const auto& entry : table) entry.control->setToolTip(show != 0 ? entry.text : QString());
+}

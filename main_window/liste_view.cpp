@@ -1,0 +1,99 @@
+#include "main_window/liste_view.h"
+
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <memory>
+
+namespace kestrama {
+
+ListeView::ListeView(QWidget* parent) : QTreeView(parent) {
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    QHeaderView* head = header();
+    head->setSectionsClickable(true);
+    head->setSortIndicatorShown(false);
+    head->setStretchLastSection(false);
+    head->setSectionsMovable(false);
+    head->setMinimumSectionSize(0);
+    connect(head, &QHeaderView::sectionClicked, this, [this](int section) { Q_EMIT headerClicked(section + 1); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) Q_EMIT rowClicked(index.row());
+    });
+}
+
+int ListeView::selectedRow() const {
+    const QItemSelectionModel* selection = selectionModel();
+    if (!selection) return -1;
+    const QModelIndexList rows = selection->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+int ListeView::headerWidth(int column) const { return header()->sectionSize(column); }
+
+void ListeView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!dropsAllowed()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ListeView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!dropsAllowed()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void ListeView::dropEvent(QDropEvent* event) {
+    if (!dropsAllowed()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+
+    // The source's data lives only as long as the drop event: keep a copy for the handler.
+    auto copy = std::make_shared<QMimeData>();
+    const QMimeData* source = event->mimeData();
+    if (source) {
+        for (const QString& format : source->formats()) copy->setData(format, source->data(format));
+    }
+    const int x = qRound(event->position().x());
+    QMetaObject::invokeMethod(
+        this, [this, copy, x] { Q_EMIT dropReceived(*copy, x); }, Qt::QueuedConnection);
+}
+
+void ListeView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const QModelIndex index = indexAt(event->pos());
+        if (!index.isValid()) return;
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Q_EMIT rowMenuRequested(event->globalPos());
+        return;
+    }
+    // From the keyboard: open it on the selected row, below its text.
+    const int row = selectedRow();
+    if (row < 0) return;
+    const QRect rect = visualRect(model()->index(row, 0));
+    Q_EMIT rowMenuRequested(viewport()->mapToGlobal(rect.bottomLeft()));
+}
+
+}  // namespace kestrama

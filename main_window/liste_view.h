@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QTreeView>
+#include <functional>
+
+class QMimeData;
+
+namespace kestrama {
+
+// The report-style view of the comparison list. It accepts every drag as a copy (a file
+// manager told "moved" would delete the dropped folder), hands drops, header clicks and
+// row clicks to the window, and never sorts or edits by itself.
+class ListeView final : public QTreeView {
+    Q_OBJECT
+
+public:
+    explicit ListeView(QWidget* parent = nullptr);
+
+    // Asked at every drag; while it says no (a run is in progress) drags are refused.
+    void setDropGate(std::function<bool()> gate) { dropGate_ = std::move(gate); }
+    // The selected row, or -1.
+    int selectedRow() const;
+    // Width of header section `column` (0-based) in device-independent pixels.
+    int headerWidth(int column) const;
+
+Q_SIGNALS:
+    // A drop was accepted. Delivered from the event loop right after the drop event, so
+    // that the drag source gets its answer before the long fill starts. x is in the
+    // coordinates of the viewport.
+    void dropReceived(const QMimeData& data, int x);
+    // Header n (1 to 6) was clicked.
+    void headerClicked(int n);
+    // Row was clicked with the left button.
+    void rowClicked(int row);
+    // A right click on a row, the context-menu key or Shift+F10 asks for the row menu.
+    void rowMenuRequested(const QPoint& globalPos);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    bool dropsAllowed() const { return !dropGate_ || dropGate_(); }
+
+    std::function<bool()> dropGate_;
+};
+
+}  // namespace kestrama

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "comparison/root_paths.h"
+#include "main_window/comparison_list.h"
+#include "main_window/run_guard.h"
+#include "platform/clipboard.h"
+#include "platform/message_prompter.h"
+#include "platform/run_view.h"
+#include "platform/ui_yield.h"
+
+namespace kestrama {
+
+// Everything a long run works with, handed to it by the main window.
+struct RunContext {
+    ComparisonList& list;
+    RunView& view;
+    MessagePrompter& prompter;
+    Clipboard& clipboard;
+    UiYield& uiYield;
+    RunGuard& guard;
+    common::RootPaths& roots;
+
+    // Gives the user interface a turn; false once the program is ending and the run must
+    // start no further work.
+    bool yieldToUi() {
+        uiYield.processPendingEvents();
+        return !guard.stopRequested();
+    }
+};
+
+}  // namespace kestrama

@@ -1,0 +1,9 @@
+#include "platform/qt_desktop_shell.h"
+
+#include <QDesktopServices>
+
+namespace kestrama {
+
+void QtDesktopShell::open(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+}  // namespace kestrama

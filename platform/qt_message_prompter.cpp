@@ -1,0 +1,75 @@
+#include "platform/qt_message_prompter.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+#include <vector>
+
+namespace kestrama {
+namespace {
+
+struct ButtonSpec {
+    QMessageBox::StandardButton standard;
+    const char* germanText;
+    MessageAnswer answer;
+};
+
+std::vector<ButtonSpec> buttonsFor(MessageButtons set) {
+    switch (set) {
+        case MessageButtons::YesNo:
+            return {{QMessageBox::Yes, "&Ja", MessageAnswer::Yes},
+                    {QMessageBox::No, "&Nein", MessageAnswer::No}};
+        case MessageButtons::AbortRetryIgnore:
+            return {{QMessageBox::Abort, "&Abbrechen", MessageAnswer::Abort},
+                    {QMessageBox::Retry, "&Wiederholen", MessageAnswer::Retry},
+                    {QMessageBox::Ignore, "&Ignorieren", MessageAnswer::Ignore}};
+        case MessageButtons::Ok:
+            break;
+    }
+    return {{QMessageBox::Ok, "OK", MessageAnswer::Ok}};
+}
+
+QMessageBox::Icon iconFor(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Information: return QMessageBox::Information;
+        case MessageIcon::Warning: return QMessageBox::Warning;
+        case MessageIcon::Critical: return QMessageBox::Critical;
+        case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+MessageAnswer QtMessagePrompter::ask(const MessageRequest& request) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(request.title);
+    box.setIcon(iconFor(request.icon));
+    box.setTextFormat(Qt::PlainText);
+    // Lines are separated by carriage returns; Qt breaks lines at line feeds.
+    QString text = request.text;
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(text);
+
+    const std::vector<ButtonSpec> specs = buttonsFor(request.buttons);
+    QMessageBox::StandardButtons standards;
+    for (const ButtonSpec& spec : specs) standards |= spec.standard;
+    box.setStandardButtons(standards);
+    for (const ButtonSpec& spec : specs)
+        box.button(spec.standard)->setText(QString::fromUtf8(spec.germanText));
+    const int defaultIndex =
+        request.defaultButton >= 0 && request.defaultButton < int(specs.size()) ? request.defaultButton : 0;
+    box.setDefaultButton(specs[std::size_t(defaultIndex)].standard);
+    // Escape picks the harmless answer where the set has one.
+    if (request.buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
+
+    const auto clicked = QMessageBox::StandardButton(box.exec());
+    for (const ButtonSpec& spec : specs)
+        if (spec.standard == clicked) return spec.answer;
+    // Closed by the window frame: the box's escape answer.
+    return request.buttons == MessageButtons::YesNo ? MessageAnswer::No
+           : request.buttons == MessageButtons::AbortRetryIgnore ? MessageAnswer::Abort
+                                                                 : MessageAnswer::Ok;
+}
+
+}  // namespace kestrama

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kestrama {
+
+// Lets the user interface process pending events during a long run; the only place
+// where the runs give the event loop a turn, so tests can count the turns.
+class UiYield {
+public:
+    virtual ~UiYield() = default;
+    virtual void processPendingEvents() = 0;
+};
+
+}  // namespace kestrama

@@ -1,0 +1,7 @@
+#include "sync/abgleichen.h"
+
+namespace kestrama {
+
+void runSynchronisation(RunContext& ctx) { (void)ctx; }
+
+}  // namespace kestrama

@@ -1,0 +1,174 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "main_window/column_click.h"
+#include "main_window/comparison_list.h"
+#include "support/test_registry.h"
+
+using kestrama::ComparisonList;
+using kestrama::ListColumn;
+
+namespace {
+
+QStringList column(const ComparisonList& list, ListColumn c) {
+    QStringList texts;
+    for (int row = 0; row < list.size(); ++row) texts << list.text(row, c);
+    return texts;
+}
+
+void fill(ComparisonList& list, const QStringList& left, const QStringList& markers = {}) {
+    for (int i = 0; i < left.size(); ++i) {
+        list.appendRow(left[i].toUtf8());
+        if (i < markers.size()) list.setMarker(i, markers[i]);
+    }
+}
+
+}  // namespace
+
+class ComparisonListTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cellsAndRowOperations() {
+        ComparisonList list;
+        QCOMPARE(list.columnCount(), 6);
+        list.appendRow("a/b.txt");
+        list.insertRow(0, "first");
+        list.setText(0, ListColumn::RightName, QStringLiteral("FIRST"));
+        list.setText(0, ListColumn::LeftStamp, QStringLiteral("2001.03.05 21:07:04"));
+        list.setMarker(1, QStringLiteral("XX"));
+        QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"first", "a/b.txt"}));
+        QCOMPARE(list.text(0, ListColumn::RightName), QStringLiteral("FIRST"));
+        QCOMPARE(list.text(0, ListColumn::LeftStamp), QStringLiteral("2001.03.05 21:07:04"));
+        QCOMPARE(list.text(1, ListColumn::Marker), QStringLiteral("XX"));
+        // Sub-items never set read as the empty text; the spare column never holds anything.
+        QCOMPARE(list.text(1, ListColumn::RightStamp), QString());
+        list.setText(1, ListColumn::Spare, QStringLiteral("x"));
+        QCOMPARE(list.text(1, ListColumn::Spare), QString());
+
+        QCOMPARE(list.findRowCaseInsensitive(QStringLiteral("A/B.TXT")), 1);
+        QCOMPARE(list.findRowCaseInsensitive(QStringLiteral("missing")), -1);
+
+        list.removeRowAt(0);
+        QCOMPARE(column(list, ListColumn::LeftName), QStringList{"a/b.txt"});
+        QCOMPARE(list.text(0, ListColumn::Marker), QStringLiteral("XX"));
+    }
+
+    void invalidUtf8NameKeepsItsBytes() {
+        ComparisonList list;
+        const QByteArray native("caf\xe9.txt");
+        list.appendRow(native);
+        QCOMPARE(list.leftNative(0), native);
+        QVERIFY(list.text(0, ListColumn::LeftName).contains(QChar::ReplacementCharacter));
+    }
+
+    void cellsAreReadOnly() {
+        ComparisonList list;
+        list.appendRow("a");
+        QVERIFY(!(list.flags(list.index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(!list.setData(list.index(0, 0), QStringLiteral("../x"), Qt::EditRole));
+    }
+
+    void sortIsCaseInsensitiveStableWithEmptyFirst() {
+        ComparisonList list;
+        fill(list, {"b", "B", "", "a", "C", "b"}, {"1", "2", "3", "4", "5", "6"});
+        list.setAutoSort(true);
+        QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"", "a", "B", "b", "b", "C"}));
+        // Stable: the two "b" rows keep their order.
+        QCOMPARE(column(list, ListColumn::Marker), (QStringList{"3", "4", "2", "1", "6", "5"}));
+    }
+
+    void writingACellNeverMovesARow() {
+        ComparisonList list;
+        fill(list, {"a", "b", "c"});
+        list.setSortColumn(1);
+        list.setAutoSort(true);
+        list.setMarker(0, QStringLiteral("zz"));
+        list.setMarker(2, QStringLiteral("aa"));
+        QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"a", "b", "c"}));
+    }
+
+    void sortByMarkerGroupsRows() {
+        ComparisonList list;
+        fill(list, {"r1", "r2", "r3", "r4"}, {"=", "<--", "=", "-->"});
+        list.setSortColumn(1);
+        list.setAutoSort(true);
+        QCOMPARE(column(list, ListColumn::Marker), (QStringList{"-->", "<--", "=", "="}));
+        QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"r4", "r2", "r1", "r3"}));
+    }
+
+    void sortingKeepsTheSelectedRow() {
+        ComparisonList list;
+        fill(list, {"c", "a", "b"});
+        QPersistentModelIndex selected = list.index(0, 0);
+        list.setAutoSort(true);
+        QCOMPARE(selected.row(), 2);
+        QCOMPARE(list.text(selected.row(), ListColumn::LeftName), QStringLiteral("c"));
+    }
+
+    // Each case: header clicks, then the expected sort column, direction, auto sort and
+    // LastSortColumn.
+    void headerClicks_data() {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<bool>("autoSort");
+        QTest::addColumn<int>("last");
+        QTest::newRow("first click sorts ascending") << QList<int>{3} << 2 << false << true << 3;
+        QTest::newRow("second click on it descending") << QList<int>{3, 3} << 2 << true << true << 3;
+        QTest::newRow("third click ascending again") << QList<int>{3, 3, 3} << 2 << false << true << 3;
+        QTest::newRow("other header keeps direction") << QList<int>{1, 1, 3} << 2 << true << true << 3;
+        QTest::newRow("first click on header 1 after start") << QList<int>{1} << 0 << false << true << 1;
+        QTest::newRow("header 2 groups by marker") << QList<int>{2} << 1 << false << true << 2;
+    }
+
+    void headerClicks() {
+        QFETCH(QList<int>, clicks);
+        ComparisonList list;
+        qint16 last = 0;
+        for (int n : clicks) kestrama::applyHeaderClick(list, last, n);
+        QTEST(list.sortColumn(), "column");
+        QTEST(list.sortOrder() == Qt::DescendingOrder, "descending");
+        QTEST(list.autoSort(), "autoSort");
+        QTEST(int(last), "last");
+    }
+
+    void reversingWithSortOffDoesNotSwitchItOn() {
+        // A repeated click only reverses the direction; it never switches sorting on.
+        ComparisonList list;
+        fill(list, {"b", "a"});
+        qint16 last = 1;
+        kestrama::applyHeaderClick(list, last, 1);
+        QVERIFY(!list.autoSort());
+        QCOMPARE(list.sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"b", "a"}));
+    }
+
+    void headerClickOnEmptyListIsFollowedByLaterRows() {
+        ComparisonList list;
+        qint16 last = 0;
+        kestrama::applyHeaderClick(list, last, 1);
+        kestrama::applyHeaderClick(list, last, 1);
+        // A fill switches sorting off, adds rows, and switches it on again.
+        list.setAutoSort(false);
+        fill(list, {"a", "c", "b"});
+        list.setAutoSort(true);
+        QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"c", "b", "a"}));
+    }
+
+    void batchedChangesReachTheViewOnce() {
+        ComparisonList list;
+        QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+        list.beginBatch();
+        for (int i = 0; i < 100; ++i) list.appendRow(QByteArray::number(i));
+        QCOMPARE(list.size(), 100);
+        QCOMPARE(list.rowCount(), 0);
+        list.endBatch();
+        QCOMPARE(list.rowCount(), 100);
+        QCOMPARE(inserted.count(), 1);
+    }
+};
+
+KESTRAMA_REGISTER_TEST(ComparisonListTest);
+
+#include "test_comparison_list.moc"

@@ -1,0 +1,275 @@
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <memory>
+
+#include "main_window/form1.h"
+#include "main_window/status.h"
+#include "platform/qt_message_prompter.h"
+#include "support/counting_yield.h"
+#include "support/recording_shell.h"
+#include "support/scripted_prompter.h"
+#include "support/test_registry.h"
+
+using kestrama::ListColumn;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    kestrama::testing::ScriptedPrompter prompter_;
+    kestrama::testing::RecordingShell shell_;
+    kestrama::testing::CountingYield yield_;
+    std::unique_ptr<Form1> form_;
+
+    template <typename T>
+    T* child(const char* name) {
+        T* found = form_->findChild<T*>(QString::fromLatin1(name));
+        if (!found) qFatal("no control %s", name);
+        return found;
+    }
+    QPushButton* btn(int index) { return child<QPushButton>(QStringLiteral("Btn%1").arg(index).toLatin1().constData()); }
+    QLabel* panel(int n) { return child<QLabel>(n == 1 ? "SbarPanel1" : "SbarPanel2"); }
+
+private Q_SLOTS:
+    void init() {
+        prompter_ = {};
+        shell_.opened.clear();
+        form_ = std::make_unique<Form1>(kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield_});
+    }
+    void cleanup() { form_.reset(); }
+
+    void controlsAfterLoad() {
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Kestrama"));
+        QCOMPARE(form_->size(), QSize(573, 403));
+        QCOMPARE(form_->minimumSize(), form_->maximumSize());
+        QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+        const struct {
+            int index;
+            const char* caption;
+            QRect geometry;
+        } buttons[] = {{8, "&Vergleich", {280, 320, 69, 25}},
+                       {7, "&Abgleich", {352, 320, 69, 25}},
+                       {10, "&Hilfe", {436, 320, 41, 25}},
+                       {0, "&Info", {480, 320, 41, 25}},
+                       {9, "&Ende", {524, 320, 41, 25}}};
+        for (const auto& b : buttons) {
+            QCOMPARE(btn(b.index)->text(), QString::fromUtf8(b.caption));
+            QCOMPARE(btn(b.index)->geometry(), b.geometry);
+        }
+        QCOMPARE(child<QRadioButton>("CompModeOpt0")->text(), QStringLiteral("&Binärvergleich"));
+        QCOMPARE(child<QRadioButton>("CompModeOpt1")->text(), QStringLiteral("Al&tersvergleich"));
+        QVERIFY(child<QRadioButton>("CompModeOpt0")->isChecked());
+        QCOMPARE(child<QLineEdit>("FilterTB")->text(), QString());
+        QCOMPARE(child<QLabel>("Text2")->text(), QStringLiteral("Filter:"));
+        QCOMPARE(child<QTreeView>("Liste")->geometry(), QRect(8, 8, 557, 301));
+        auto* bar = child<QProgressBar>("Pbar");
+        QCOMPARE(bar->minimum(), 0);
+        QCOMPARE(bar->maximum(), 100);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(panel(1)->text(), QString());
+        QCOMPARE(panel(2)->text(), QString());
+        QVERIFY(btn(8)->isEnabled());
+        QVERIFY(!child<QLabel>("Image2")->pixmap().isNull());
+        QVERIFY(!form_->windowIcon().isNull());
+    }
+
+    void hiddenSettings() {
+        const struct {
+            const char* name;
+            Qt::CheckState value;
+        } boxes[] = {{"ToolTipCheck", Qt::Checked}, {"SpeedCheck", Qt::Unchecked}, {"SofortStartCheck", Qt::Unchecked}};
+        for (const auto& b : boxes) {
+            auto* box = child<QCheckBox>(b.name);
+            QCOMPARE(box->checkState(), b.value);
+            QVERIFY(box->isHidden());
+            QVERIFY(!box->isEnabled());
+            QVERIFY(box->y() >= form_->height());
+        }
+        QCOMPARE(form_->speedCheckValue(), 0);
+        QCOMPARE(form_->immediateStartCheckValue(), 0);
+    }
+
+    void listColumnsAndHeaders() {
+        auto* view = child<QTreeView>("Liste");
+        const QStringList headers = {"Erster Ordner",  "<?>", "Zweiter Ordner", "", "unsichtbar für datum LINKS",
+                                     "unsichtbar für datum Rechts"};
+        const int widths[] = {252, 13, 252, 4444, 0, 0};
+        for (int c = 0; c < 6; ++c) {
+            QCOMPARE(form_->list().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
+            QCOMPARE(view->header()->sectionSize(c), widths[c]);
+        }
+        QVERIFY(!view->isSortingEnabled());
+        QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    void modeGating() {
+        QVERIFY(!btn(7)->isEnabled());
+        child<QRadioButton>("CompModeOpt1")->click();
+        QVERIFY(btn(7)->isEnabled());
+        QVERIFY(!form_->binaryModeSelected());
+        child<QRadioButton>("CompModeOpt0")->click();
+        QVERIFY(!btn(7)->isEnabled());
+        QVERIFY(form_->binaryModeSelected());
+        QVERIFY(btn(8)->isEnabled());
+    }
+
+    void toolTipsOnAndOff() {
+        const QString image2Tip = child<QLabel>("Image2")->toolTip();
+        QVERIFY(!image2Tip.isEmpty());
+        QCOMPARE(btn(10)->toolTip(), QStringLiteral("Gibt Zusatzinfos über das Programm"));
+        QCOMPARE(btn(0)->toolTip(), QString());
+        QCOMPARE(child<QLineEdit>("FilterTB")->toolTip(), QString());
+        QCOMPARE(child<QCheckBox>("SpeedCheck")->toolTip(),
+                 QStringLiteral("Erhöht die Performance von Kestrama zu Lasten anderer Tasks."));
+        QCOMPARE(panel(2)->toolTip(), QStringLiteral("Programmstatus und Hinweise für den Anwender."));
+        QCOMPARE(child<QTreeView>("Liste")->toolTip(),
+                 QStringLiteral("Die zu vergleichenden Verzeichnisse zunächst in die linke und dann in die rechte "
+                                "Spalte ziehen."));
+
+        form_->LoadToolTips(0);
+        for (QWidget* w : {static_cast<QWidget*>(btn(7)), static_cast<QWidget*>(btn(10)),
+                           static_cast<QWidget*>(panel(1)), static_cast<QWidget*>(child<QProgressBar>("Pbar")),
+                           static_cast<QWidget*>(child<QRadioButton>("CompModeOpt1"))})
+            QCOMPARE(w->toolTip(), QString());
+        QCOMPARE(child<QLabel>("Image2")->toolTip(), image2Tip);
+
+        form_->LoadToolTips(1);
+        QCOMPARE(child<QRadioButton>("CompModeOpt1")->toolTip(),
+                 QStringLiteral("Wählt den versionsbezogenen Vergleichsmodus"));
+    }
+
+    void setStatusPrefixRules_data() {
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("panel 2 gets the prefix") << 2 << "Fertig." << "Status: Fertig.";
+        QTest::newRow("empty text empties panel 2") << 2 << "" << "";
+        QTest::newRow("panel 1 never gets it") << 1 << "12 Dateien" << "12 Dateien";
+    }
+
+    void setStatusPrefixRules() {
+        QFETCH(int, panel);
+        QFETCH(QString, text);
+        common::SetStatus(*form_, qint16(panel), QStringLiteral("vorher"));
+        common::SetStatus(*form_, qint16(panel), text);
+        QTEST(this->panel(panel)->text(), "shown");
+    }
+
+    void enableCompareBtnGatesOnlyTheCompareButton() {
+        common::EnableCompareBtn(*form_, 0);
+        QVERIFY(!btn(8)->isEnabled());
+        for (int i : {0, 9, 10}) QVERIFY(btn(i)->isEnabled());
+        common::EnableCompareBtn(*form_, 5);
+        QVERIFY(btn(8)->isEnabled());
+    }
+
+    void initListeKeepsHeadersAndSortState() {
+        form_->InitListe();  // on an empty list: nothing happens
+        QCOMPARE(form_->list().size(), 0);
+        form_->list().appendRow("a");
+        form_->list().setHeaderText(0, QStringLiteral("/left/"));
+        form_->Liste_ColumnClick(3);
+        form_->InitListe();
+        QCOMPARE(form_->list().size(), 0);
+        QCOMPARE(form_->list().headerText(0), QStringLiteral("/left/"));
+        QCOMPARE(form_->list().sortColumn(), 2);
+        QVERIFY(form_->list().autoSort());
+        QCOMPARE(form_->lastSortColumn(), qint16(3));
+    }
+
+    void headerClickReachesTheListOnlyThroughTheHandler() {
+        auto& list = form_->list();
+        for (const char* name : {"b", "c", "a"}) list.appendRow(name);
+        auto* view = child<QTreeView>("Liste");
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        const QPoint header1(view->header()->sectionViewportPosition(0) + 20, view->header()->height() / 2);
+        QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, header1);
+        QCOMPARE(form_->lastSortColumn(), qint16(1));
+        QCOMPARE(list.text(0, ListColumn::LeftName), QStringLiteral("a"));
+        QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, header1);
+        QCOMPARE(list.sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(list.text(0, ListColumn::LeftName), QStringLiteral("c"));
+    }
+
+    void headerClickIgnoredDuringARun() {
+        kestrama::RunGuard::Scope run(form_->runGuard());
+        form_->Liste_ColumnClick(3);
+        QCOMPARE(form_->lastSortColumn(), qint16(0));
+        QVERIFY(!form_->list().autoSort());
+    }
+
+    void commandsNotBuiltDoNothing() {
+        for (qint16 i : {1, 2, 3, 4, 5, 6, 11, -1}) form_->Btn_Click(i);
+        QVERIFY(prompter_.asked.isEmpty());
+        QVERIFY(shell_.opened.isEmpty());
+    }
+
+    void endStopsARunAndClosesTheWindow() {
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        btn(9)->click();
+        QVERIFY(form_->runGuard().stopRequested());
+        QVERIFY(!form_->isVisible());
+    }
+
+    void messageBoxAnsweredThroughTheDouble() {
+        prompter_.script({kestrama::MessageAnswer::Retry});
+        const kestrama::MessageAnswer answer =
+            prompter_.ask({QStringLiteral("Frage"), kestrama::MessageButtons::AbortRetryIgnore,
+                           kestrama::MessageIcon::Critical, 1, QStringLiteral("Kestrama")});
+        QCOMPARE(answer, kestrama::MessageAnswer::Retry);
+        QCOMPARE(prompter_.asked.size(), 1);
+        QCOMPARE(prompter_.asked[0].title, QStringLiteral("Kestrama"));
+    }
+
+    void realMessageBoxReadsGerman_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("defaultButton");
+        QTest::newRow("ok") << int(kestrama::MessageButtons::Ok) << QStringList{"OK"} << 0;
+        QTest::newRow("yes/no") << int(kestrama::MessageButtons::YesNo) << QStringList{"&Ja", "&Nein"} << 0;
+        QTest::newRow("abort/retry/ignore") << int(kestrama::MessageButtons::AbortRetryIgnore)
+                                            << QStringList{"&Abbrechen", "&Wiederholen", "&Ignorieren"} << 1;
+    }
+
+    void realMessageBoxReadsGerman() {
+        QFETCH(int, buttons);
+        QFETCH(QStringList, texts);
+        QFETCH(int, defaultButton);
+        kestrama::QtMessagePrompter real(form_.get());
+        QStringList seen;
+        QString shownText;
+        QString defaultText;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton* b : box->buttons()) seen << b->text();
+            shownText = box->text();
+            defaultText = box->defaultButton()->text();
+            box->defaultButton()->click();
+        });
+        real.ask({QStringLiteral("Zeile 1\rZeile 2"), kestrama::MessageButtons(buttons),
+                  kestrama::MessageIcon::Information, defaultButton, QStringLiteral("Kestrama")});
+        seen.sort();
+        texts.sort();
+        QCOMPARE(seen, texts);
+        QCOMPARE(shownText, QStringLiteral("Zeile 1\nZeile 2"));
+        QCOMPARE(defaultText, texts.size() == 3 ? QStringLiteral("&Wiederholen") : texts.first());
+    }
+};
+
+KESTRAMA_REGISTER_TEST(MainWindowTest);
+
+#include "test_main_window.moc"

@@ -19,6 +19,9 @@
 #include "main_window/liste_view.h"
 #include "main_window/run_context.h"
 #include "main_window/status_bar.h"
+#include "platform/posix_content_reader.h"
+#include "platform/posix_directory_lister.h"
+#include "platform/posix_file_operations.h"
 #include "platform/qt_clipboard.h"
 #include "platform/qt_desktop_shell.h"
 #include "platform/qt_message_prompter.h"
@@ -53,6 +56,10 @@ Form1::Form1(const kestrama::PlatformServices& services) : QWidget(nullptr) {
     shell_ = orOwn<kestrama::DesktopShell, kestrama::QtDesktopShell>(services.shell, ownShell_);
     clipboard_ = orOwn<kestrama::Clipboard, kestrama::QtClipboard>(services.clipboard, ownClipboard_);
     uiYield_ = orOwn<kestrama::UiYield, kestrama::QtUiYield>(services.uiYield, ownUiYield_);
+    directories_ =
+        orOwn<kestrama::DirectoryLister, kestrama::PosixDirectoryLister>(services.directories, ownDirectories_);
+    contents_ = orOwn<kestrama::ContentReader, kestrama::PosixContentReader>(services.contents, ownContents_);
+    files_ = orOwn<kestrama::FileOperations, kestrama::PosixFileOperations>(services.files, ownFiles_);
 
     setObjectName(QStringLiteral("Form1"));
     createControls();
@@ -195,7 +202,7 @@ void Form1::Form_Load() {
 }
 
 kestrama::RunContext Form1::runContext() {
-    return {list_, *this, *prompter_, *clipboard_, *uiYield_, guard_, roots_};
+    return {list_, *this, *prompter_, *clipboard_, *uiYield_, guard_, roots_, *directories_, *contents_, *files_};
 }
 
 void Form1::Btn_Click(qint16 index) {

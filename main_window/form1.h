@@ -22,6 +22,9 @@ class InfoForm;
 namespace kestrama {
 
 class Clipboard;
+class ContentReader;
+class DirectoryLister;
+class FileOperations;
 class ClickableImage;
 class DesktopShell;
 class ListeView;
@@ -38,6 +41,9 @@ struct PlatformServices {
     DesktopShell* shell = nullptr;
     Clipboard* clipboard = nullptr;
     UiYield* uiYield = nullptr;
+    DirectoryLister* directories = nullptr;
+    ContentReader* contents = nullptr;
+    FileOperations* files = nullptr;
 };
 
 }  // namespace kestrama
@@ -101,10 +107,16 @@ private:
     std::unique_ptr<kestrama::DesktopShell> ownShell_;
     std::unique_ptr<kestrama::Clipboard> ownClipboard_;
     std::unique_ptr<kestrama::UiYield> ownUiYield_;
+    std::unique_ptr<kestrama::DirectoryLister> ownDirectories_;
+    std::unique_ptr<kestrama::ContentReader> ownContents_;
+    std::unique_ptr<kestrama::FileOperations> ownFiles_;
     kestrama::MessagePrompter* prompter_;
     kestrama::DesktopShell* shell_;
     kestrama::Clipboard* clipboard_;
     kestrama::UiYield* uiYield_;
+    kestrama::DirectoryLister* directories_;
+    kestrama::ContentReader* contents_;
+    kestrama::FileOperations* files_;
 
     kestrama::ComparisonList list_;
     kestrama::RunGuard guard_;

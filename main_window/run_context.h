@@ -4,6 +4,9 @@
 #include "main_window/comparison_list.h"
 #include "main_window/run_guard.h"
 #include "platform/clipboard.h"
+#include "platform/content_reader.h"
+#include "platform/directory_lister.h"
+#include "platform/file_operations.h"
 #include "platform/message_prompter.h"
 #include "platform/run_view.h"
 #include "platform/ui_yield.h"
@@ -19,6 +22,9 @@ struct RunContext {
     UiYield& uiYield;
     RunGuard& guard;
     common::RootPaths& roots;
+    DirectoryLister& directories;  // the folder scan
+    ContentReader& contents;       // the binary comparison
+    FileOperations& files;         // the synchronisation
 
     // Gives the user interface a turn; false once the program is ending and the run must
     // start no further work.

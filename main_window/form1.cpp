@@ -75,6 +75,10 @@ void Form1::createControls() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientSize);
+    // The design sizes were made for a small dialog font; keep the captions inside them.
+    QFont dialogFont = font();
+    dialogFont.setPointSizeF(8.0);
+    setFont(dialogFont);
     setWindowIcon(QIcon(QStringLiteral(":/kestrama/icon.png")));
     QPalette background = palette();
     background.setBrush(QPalette::Window, QBrush(QPixmap(QStringLiteral(":/kestrama/background.jpg"))));
@@ -103,10 +107,12 @@ void Form1::createControls() {
     makeButton(0, "&Info", {480, 320, 41, 25});
     makeButton(9, "&Ende", {524, 320, 41, 25});
 
+    // A little wider than the design (93) so that the captions are not cut; they still end
+    // before the compare button.
     CompModeOpt[1] = new QRadioButton(QStringLiteral("Al&tersvergleich"), this);
-    CompModeOpt[1]->setGeometry(168, 320, 93, 25);
+    CompModeOpt[1]->setGeometry(168, 320, 108, 25);
     CompModeOpt[0] = new QRadioButton(QStringLiteral("&Binärvergleich"), this);
-    CompModeOpt[0]->setGeometry(168, 348, 93, 25);
+    CompModeOpt[0]->setGeometry(168, 348, 108, 25);
     for (int i = 0; i < 2; ++i) CompModeOpt[std::size_t(i)]->setObjectName(QStringLiteral("CompModeOpt%1").arg(i));
 
     Text2 = new QLabel(QStringLiteral("Filter:"), this);

@@ -12,11 +12,13 @@
 #include "platform/message_prompter.h"
 #include "shell/quensammlung.h"
 
-static void initInfoResources() { Q_INIT_RESOURCE(kestrama); }
+static void initInfoResources() {
+    Q_INIT_RESOURCE(kestrama);
+}
 
 namespace {
 
-constexpr int kTextWidth = 360;
+constexpr int kTextWidth = 400;
 
 }  // namespace
 
@@ -55,7 +57,8 @@ void InfoForm::createControls() {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
 
-    const char* captions[] = {"&E-Mail", "&Homepage", "&Download", "Fenster &schliessen", "Über &uns"};
+    const char* captions[] = {"&E-Mail", "&Homepage", "&Download", "Fenster &schliessen",
+                              "Über &uns"};
     auto* buttons = new QHBoxLayout;
     for (int i : {0, 1, 2, 4, 3}) {
         auto* button = new QPushButton(QString::fromUtf8(captions[i]), this);
@@ -103,12 +106,23 @@ void InfoForm::Btn_Click(qint16 index) {
             QUENSAMMLUNG::ShellOpen(
                 shell_, kestrama::supportMailTarget(QUENSAMMLUNG::OsVersionText()).toUtf8(), 0);
             break;
-        case 1: QUENSAMMLUNG::ShellOpen(shell_, QUENSAMMLUNG::kHomePageAddress, 0); break;
-        case 2: QUENSAMMLUNG::ShellOpen(shell_, QUENSAMMLUNG::kDownloadPageAddress, 0); break;
-        case 3: close(); break;
-        case 4: QUENSAMMLUNG::ShellOpen(shell_, QUENSAMMLUNG::kMakerPageAddress, 0); break;
-        default: break;
+        case 1:
+            QUENSAMMLUNG::ShellOpen(shell_, QUENSAMMLUNG::kHomePageAddress, 0);
+            break;
+        case 2:
+            QUENSAMMLUNG::ShellOpen(shell_, QUENSAMMLUNG::kDownloadPageAddress, 0);
+            break;
+        case 3:
+            close();
+            break;
+        case 4:
+            QUENSAMMLUNG::ShellOpen(shell_, QUENSAMMLUNG::kMakerPageAddress, 0);
+            break;
+        default:
+            break;
     }
 }
 
-void InfoForm::Image1_Click() { QUENSAMMLUNG::OpenHomePage(shell_); }
+void InfoForm::Image1_Click() {
+    QUENSAMMLUNG::OpenHomePage(shell_);
+}

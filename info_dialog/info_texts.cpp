@@ -65,19 +65,21 @@ QString supportMailTarget(const QString& osVersionText) {
 }
 
 QString webButtonToolTip(const char* address) {
-    return QString::fromUtf8("... startet Ihren Web-Browser mit dem Ziel ") + QLatin1String(address);
+    return QString::fromUtf8("... startet Ihren Web-Browser mit dem Ziel ") +
+           QLatin1String(address);
 }
 
 QString mailButtonToolTip() {
-    return QString::fromUtf8("... startet Ihr E-Mail-Programm für eine Nachricht an mich unter ''") +
+    return QString::fromUtf8(
+               "... startet Ihr E-Mail-Programm für eine Nachricht an mich unter ''") +
            QLatin1String(QUENSAMMLUNG::kSupportMailAddress) + QStringLiteral("''");
 }
 
 QPoint infoFormPosition(const QRect& screen, const QSize& window) {
     if (screen.height() <= 480 || screen.width() <= 640) return screen.topLeft();
     // Integer division truncates toward zero, also for a window larger than the screen.
-    return screen.topLeft() + QPoint((screen.width() - window.width()) / 2,
-                                     (screen.height() - window.height()) / 2);
+    return screen.topLeft() +
+           QPoint((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);
 }
 
 }  // namespace kestrama

@@ -41,7 +41,8 @@ void ShowHelpFrom(const QByteArray& programDir, kestrama::MessagePrompter& promp
         if (!FileExists(path)) path = programDir + "index.htm";
         if (!FileExists(path)) {
             file = kestrama::displayName(path);
-            inform(prompter, QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."));
+            inform(prompter,
+                   QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."));
             return;
         }
     }
@@ -49,7 +50,8 @@ void ShowHelpFrom(const QByteArray& programDir, kestrama::MessagePrompter& promp
     file = kestrama::displayName(path);
     ShellOpen(shell, path, 0);
     if (confirm != 0)
-        inform(prompter, QStringLiteral("HTML-Hilfetext wurde an den Standard-Browser geschickt ..."));
+        inform(prompter,
+               QStringLiteral("HTML-Hilfetext wurde an den Standard-Browser geschickt ..."));
 }
 
 }  // namespace QUENSAMMLUNG

@@ -60,7 +60,9 @@ qint32 OsVersionNumber() {
     return PackOsVersion(OsVersionFromRelease(system.release));
 }
 
-QString OsVersionText() { return OsVersionTextOf(OsVersionNumber()); }
+QString OsVersionText() {
+    return OsVersionTextOf(OsVersionNumber());
+}
 
 QString AppVersionText(qint32 selector) {
     const QString version = QStringLiteral("%1.%2.%3")
@@ -68,9 +70,12 @@ QString AppVersionText(qint32 selector) {
                                 .arg(KESTRAMA_VERSION_MINOR)
                                 .arg(KESTRAMA_VERSION_PATCH);
     switch (selector) {
-        case 0: return QStringLiteral(" (V") + version + QLatin1Char(')');
-        case 1: return version;
-        default: return {};
+        case 0:
+            return QStringLiteral(" (V") + version + QLatin1Char(')');
+        case 1:
+            return version;
+        default:
+            return {};
     }
 }
 

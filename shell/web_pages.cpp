@@ -5,8 +5,12 @@
 
 namespace QUENSAMMLUNG {
 
-void OpenHomePage(kestrama::DesktopShell& shell) { ShellOpen(shell, kHomePageAddress, 0); }
+void OpenHomePage(kestrama::DesktopShell& shell) {
+    ShellOpen(shell, kHomePageAddress, 0);
+}
 
-void OpenMagazinePage(kestrama::DesktopShell& shell) { ShellOpen(shell, kMagazinePageAddress, 0); }
+void OpenMagazinePage(kestrama::DesktopShell& shell) {
+    ShellOpen(shell, kMagazinePageAddress, 0);
+}
 
 }  // namespace QUENSAMMLUNG

@@ -39,7 +39,9 @@ private:
     RecordingShell shell_;
     std::unique_ptr<InfoForm> form_;
 
-    QPushButton* btn(int index) { return form_->findChild<QPushButton*>(QStringLiteral("Btn%1").arg(index)); }
+    QPushButton* btn(int index) {
+        return form_->findChild<QPushButton*>(QStringLiteral("Btn%1").arg(index));
+    }
 
 private Q_SLOTS:
     void init() {
@@ -55,12 +57,15 @@ private Q_SLOTS:
         QVERIFY(!text.contains("\r\r\r"));
         const QStringList paragraphs = text.split("\r\r");
         QCOMPARE(paragraphs.size(), 6);
-        QCOMPARE(paragraphs[0], QString::fromUtf8("Kestrama \u2013 Verzeichnisse vergleichen und abgleichen (V2.5.3)"));
+        QCOMPARE(
+            paragraphs[0],
+            QString::fromUtf8("Kestrama \u2013 Verzeichnisse vergleichen und abgleichen (V2.5.3)"));
         QVERIFY2(paragraphs[1].contains(" - 2031 "), qPrintable(paragraphs[1]));
         QVERIFY(!paragraphs[1].contains('\r'));
         const QStringList items = paragraphs[4].split('\r');
         QCOMPARE(items.size(), 3);
-        for (const QString& item : items) QVERIFY2(item.startsWith(QString::fromUtf8("  \u2022 ")), qPrintable(item));
+        for (const QString& item : items)
+            QVERIFY2(item.startsWith(QString::fromUtf8("  \u2022 ")), qPrintable(item));
         for (int p : {2, 3, 5}) QVERIFY(!paragraphs[p].contains('\r'));
     }
 
@@ -78,9 +83,11 @@ private Q_SLOTS:
 
         QCOMPARE(btn(3)->text(), QStringLiteral("Fenster &schliessen"));
         QCOMPARE(btn(3)->toolTip(), QStringLiteral("... bringt Sie zurück zum Programm"));
-        for (int i = 0; i < 5; ++i) QVERIFY2(btn(i)->text().contains('&'), qPrintable(btn(i)->text()));
-        QCOMPARE(btn(0)->toolTip(),
-                 "... startet Ihr E-Mail-Programm für eine Nachricht an mich unter ''" + kMail + "''");
+        for (int i = 0; i < 5; ++i)
+            QVERIFY2(btn(i)->text().contains('&'), qPrintable(btn(i)->text()));
+        QCOMPARE(
+            btn(0)->toolTip(),
+            "... startet Ihr E-Mail-Programm für eine Nachricht an mich unter ''" + kMail + "''");
         const QString web = "... startet Ihren Web-Browser mit dem Ziel ";
         QCOMPARE(btn(1)->toolTip(), web + "www.kestrama.example");
         QCOMPARE(btn(2)->toolTip(), web + "www.kestrama.example/download");
@@ -104,21 +111,24 @@ private Q_SLOTS:
         QFETCH(bool, centred);
         InfoForm form(shell_, screen);
         const QSize size = form.size();
-        const QPoint expected = centred ? screen.topLeft() + QPoint((screen.width() - size.width()) / 2,
-                                                                    (screen.height() - size.height()) / 2)
-                                        : screen.topLeft();
+        const QPoint expected =
+            centred ? screen.topLeft() + QPoint((screen.width() - size.width()) / 2,
+                                                (screen.height() - size.height()) / 2)
+                    : screen.topLeft();
         QCOMPARE(form.pos(), expected);
     }
 
     void placementOfAWindowLargerThanTheScreen() {
         // Halving truncates toward zero.
-        QCOMPARE(kestrama::infoFormPosition(QRect(0, 0, 800, 600), QSize(903, 705)), QPoint(-51, -52));
+        QCOMPARE(kestrama::infoFormPosition(QRect(0, 0, 800, 600), QSize(903, 705)),
+                 QPoint(-51, -52));
     }
 
     void buttonsOpenTheMakersAddresses_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<QByteArray>("url");
-        const QByteArray subject = "Kestrama%20(V2.5.3)%20unter%20Linux%20" + QUENSAMMLUNG::OsVersionText().toLatin1();
+        const QByteArray subject =
+            "Kestrama%20(V2.5.3)%20unter%20Linux%20" + QUENSAMMLUNG::OsVersionText().toLatin1();
         QTest::newRow("e-mail") << 0 << "mailto:" + kMail.toLatin1() + "?subject=" + subject;
         QTest::newRow("home page") << 1 << QByteArray("https://www.kestrama.example");
         QTest::newRow("download") << 2 << QByteArray("https://www.kestrama.example/download");
@@ -159,7 +169,8 @@ private Q_SLOTS:
     void singleInstanceFromTheMainWindow() {
         kestrama::testing::ScriptedPrompter prompter;
         kestrama::testing::CountingYield yield;
-        auto main = std::make_unique<Form1>(kestrama::PlatformServices{&prompter, &shell_, nullptr, &yield});
+        auto main = std::make_unique<Form1>(
+            kestrama::PlatformServices{&prompter, &shell_, nullptr, &yield});
         main->show();
         auto* info = main->findChild<QPushButton*>("Btn0");
         info->click();

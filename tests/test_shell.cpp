@@ -1,10 +1,10 @@
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
-#include <sys/stat.h>
 
 #include "main_window/clickable_image.h"
 #include "main_window/form1.h"
@@ -55,22 +55,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("opened");  // empty: nothing opens, the not-found box shows
 
         const QStringList both = {"prog/hilfe.htm", "prog/index.htm"};
-        QTest::newRow("given file wins") << (both + QStringList{"docs/eigene.htm"}) << "docs/eigene.htm"
-                                         << "docs/eigene.htm";
-        QTest::newRow("given file missing") << both << "docs/fehlt.htm" << "prog/hilfe.htm";
-        QTest::newRow("both pages") << both << "" << "prog/hilfe.htm";
-        QTest::newRow("only index") << QStringList{"prog/index.htm"} << "" << "prog/index.htm";
-        QTest::newRow("neither") << QStringList{"prog/liesmich.htm"} << "" << "";
-        QTest::newRow("given dot-name") << QStringList{"prog/index.htm", "docs/.versteckt.htm"}
-                                        << "docs/.versteckt.htm" << "prog/index.htm";
+        QTest::newRow("given file wins")
+            << (both + QStringList{"docs/eigene.htm"}) << "docs/eigene.htm"
+            << "docs/eigene.htm";
+        QTest::newRow("given file missing") << both << "docs/fehlt.htm"
+                                            << "prog/hilfe.htm";
+        QTest::newRow("both pages") << both << ""
+                                    << "prog/hilfe.htm";
+        QTest::newRow("only index") << QStringList{"prog/index.htm"} << ""
+                                    << "prog/index.htm";
+        QTest::newRow("neither") << QStringList{"prog/liesmich.htm"} << ""
+                                 << "";
+        QTest::newRow("given dot-name")
+            << QStringList{"prog/index.htm", "docs/.versteckt.htm"} << "docs/.versteckt.htm"
+            << "prog/index.htm";
         QTest::newRow("directory named hilfe.htm")
-            << QStringList{"prog/hilfe.htm/", "prog/index.htm"} << "" << "prog/index.htm";
+            << QStringList{"prog/hilfe.htm/", "prog/index.htm"} << ""
+            << "prog/index.htm";
         QTest::newRow("given directory") << QStringList{"docs/", "prog/index.htm"} << "docs"
                                          << "prog/index.htm";
-        QTest::newRow("link to a page counts") << QStringList{"seiten/h.htm", "prog/hilfe.htm->../seiten/h.htm"}
-                                               << "" << "prog/hilfe.htm";
+        QTest::newRow("link to a page counts")
+            << QStringList{"seiten/h.htm", "prog/hilfe.htm->../seiten/h.htm"} << ""
+            << "prog/hilfe.htm";
         QTest::newRow("broken link is missing")
-            << QStringList{"prog/hilfe.htm->../weg.htm", "prog/index.htm"} << "" << "prog/index.htm";
+            << QStringList{"prog/hilfe.htm->../weg.htm", "prog/index.htm"} << ""
+            << "prog/index.htm";
         QTest::newRow("fifo is missing") << QStringList{"prog/hilfe.htm|", "prog/index.htm"} << ""
                                          << "prog/index.htm";
     }
@@ -85,7 +94,8 @@ private Q_SLOTS:
             if (entry.endsWith('/')) {
                 tree.addDir(entry);
             } else if (entry.endsWith('|')) {
-                QVERIFY(::mkfifo(QFile::encodeName(tree.path(entry.chopped(1))).constData(), 0644) == 0);
+                QVERIFY(::mkfifo(QFile::encodeName(tree.path(entry.chopped(1))).constData(),
+                                 0644) == 0);
             } else if (entry.contains("->")) {
                 const QStringList link = entry.split("->");
                 QVERIFY(QFile::link(link[1], tree.path(link[0])));
@@ -149,7 +159,8 @@ private Q_SLOTS:
         QString file;
         QUENSAMMLUNG::ShowHelpFrom(dir + '/', prompter_, shell_, file, 0);
         QCOMPARE(shell_.opened.size(), 1);
-        QCOMPARE(shell_.opened[0].toEncoded(), "file://" + dir.toPercentEncoding("/") + "/hilfe.htm");
+        QCOMPARE(shell_.opened[0].toEncoded(),
+                 "file://" + dir.toPercentEncoding("/") + "/hilfe.htm");
     }
 
     void addBackslash_data() {
@@ -168,9 +179,11 @@ private Q_SLOTS:
     }
 
     void appPath() {
-        QCOMPARE(QUENSAMMLUNG::AppPathOf("/usr/lib/kestrama/kestrama"), QByteArray("/usr/lib/kestrama/"));
+        QCOMPARE(QUENSAMMLUNG::AppPathOf("/usr/lib/kestrama/kestrama"),
+                 QByteArray("/usr/lib/kestrama/"));
         QCOMPARE(QUENSAMMLUNG::AppPathOf("/kestrama"), QByteArray("/"));
-        QCOMPARE(QUENSAMMLUNG::AppPath(), QFile::encodeName(QCoreApplication::applicationDirPath()) + '/');
+        QCOMPARE(QUENSAMMLUNG::AppPath(),
+                 QFile::encodeName(QCoreApplication::applicationDirPath()) + '/');
     }
 
     void fileExistsRefusesWhatIsNoPlainFile() {
@@ -178,20 +191,25 @@ private Q_SLOTS:
         tree.addFile("a.htm");
         QVERIFY(QUENSAMMLUNG::FileExists(tree.nativeRoot() + "/a.htm"));
         QVERIFY(!QUENSAMMLUNG::FileExists(tree.nativeRoot() + "/a.htm/"));
-        QVERIFY(!QUENSAMMLUNG::FileExists(tree.nativeRoot() + "/a.htm" + QByteArray(1, '\0') + "x"));
+        QVERIFY(
+            !QUENSAMMLUNG::FileExists(tree.nativeRoot() + "/a.htm" + QByteArray(1, '\0') + "x"));
         QVERIFY(!QUENSAMMLUNG::FileExists(QByteArray()));
     }
 
     void shellUrls_data() {
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<QByteArray>("url");
-        QTest::newRow("local path") << QByteArray("/opt/k 1/hilfe.htm") << QByteArray("file:///opt/k%201/hilfe.htm");
-        QTest::newRow("bare host") << QByteArray("www.kestrama.example") << QByteArray("https://www.kestrama.example");
+        QTest::newRow("local path")
+            << QByteArray("/opt/k 1/hilfe.htm") << QByteArray("file:///opt/k%201/hilfe.htm");
+        QTest::newRow("bare host")
+            << QByteArray("www.kestrama.example") << QByteArray("https://www.kestrama.example");
         QTest::newRow("host and path") << QByteArray("www.kestrama.example/download")
                                        << QByteArray("https://www.kestrama.example/download");
-        QTest::newRow("with scheme") << QByteArray("http://a.example/x") << QByteArray("http://a.example/x");
-        QTest::newRow("mailto, blanks encoded") << QByteArray("mailto:a@b.example?subject=K (V1) unter X")
-                                                << QByteArray("mailto:a@b.example?subject=K%20(V1)%20unter%20X");
+        QTest::newRow("with scheme")
+            << QByteArray("http://a.example/x") << QByteArray("http://a.example/x");
+        QTest::newRow("mailto, blanks encoded")
+            << QByteArray("mailto:a@b.example?subject=K (V1) unter X")
+            << QByteArray("mailto:a@b.example?subject=K%20(V1)%20unter%20X");
     }
 
     void shellUrls() {

@@ -21,11 +21,13 @@ private Q_SLOTS:
         QTest::newRow("platform 1 takes the build field whole")
             << 9u << 9u << ((4u << 24) | (10u << 16) | 2222u) << 1u << 67766446 << "4.10.2222";
         QTest::newRow("other platform") << 5u << 1u << 2600u << 2u << 83954216 << "5.1.2600";
-        QTest::newRow("build keeps its low 16 bits") << 5u << 1u << (65536u + 2600u) << 2u << 83954216
-                                                      << "5.1.2600";
-        QTest::newRow("bit 15 leaves the minor alone") << 5u << 1u << 40000u << 0u << 83991616 << "5.1.40000";
+        QTest::newRow("build keeps its low 16 bits")
+            << 5u << 1u << (65536u + 2600u) << 2u << 83954216 << "5.1.2600";
+        QTest::newRow("bit 15 leaves the minor alone")
+            << 5u << 1u << 40000u << 0u << 83991616 << "5.1.40000";
         QTest::newRow("failed query") << 0u << 0u << 0u << 0u << 0 << "0.0.0";
-        QTest::newRow("minor keeps its low 8 bits") << 5u << 257u << 1u << 2u << 83951617 << "5.1.1";
+        QTest::newRow("minor keeps its low 8 bits")
+            << 5u << 257u << 1u << 2u << 83951617 << "5.1.1";
         QTest::newRow("major 128 and more") << 200u << 3u << 7u << 2u << -939327481 << "200.3.7";
     }
 
@@ -55,7 +57,8 @@ private Q_SLOTS:
         QTest::newRow("one number") << QByteArray("7") << "7.0.0";
         QTest::newRow("garbage") << QByteArray("linux") << "0.0.0";
         QTest::newRow("empty") << QByteArray("") << "0.0.0";
-        QTest::newRow("huge number saturates") << QByteArray("6.1.99999999999999999999") << "6.1.65535";
+        QTest::newRow("huge number saturates")
+            << QByteArray("6.1.99999999999999999999") << "6.1.65535";
     }
 
     void kernelRelease() {
@@ -68,7 +71,8 @@ private Q_SLOTS:
 
     void runningSystem() {
         const QString text = QUENSAMMLUNG::OsVersionText();
-        QVERIFY2(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(text).hasMatch(),
+                 qPrintable(text));
         const QString release = QSysInfo::kernelVersion();
         if (QRegularExpression("^\\d+\\.\\d+\\.\\d+(\\D|$)").match(release).hasMatch())
             QVERIFY2(release.startsWith(text), qPrintable(release + " / " + text));

@@ -262,7 +262,12 @@ void Form1::Abgleichen() {
 }
 
 void Form1::showInfoForm() {
-    if (!infoForm_) infoForm_ = new InfoForm(*shell_);
+    if (!infoForm_) {
+        const QScreen* shownOn = screen();
+        infoForm_ = new InfoForm(*shell_, shownOn ? shownOn->geometry() : QRect());
+        // The dialog may outlive the closed main window, but not this object and its shell.
+        connect(this, &QObject::destroyed, infoForm_, [form = infoForm_.data()] { delete form; });
+    }
     infoForm_->show();
     infoForm_->raise();
     infoForm_->activateWindow();

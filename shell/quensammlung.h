@@ -1,18 +1,9 @@
 #pragma once
 
-#include <QString>
-
-namespace kestrama {
-class DesktopShell;
-class MessagePrompter;
-}
-
-namespace QUENSAMMLUNG {
-
-// Opens the help page in the default browser, or says that it cannot be found.
-void ShowHelp(kestrama::MessagePrompter& prompter, kestrama::DesktopShell& shell, QString& file,
-              qint16 confirm);
-// Opens the magazine's web page.
-void OpenMagazinePage(kestrama::DesktopShell& shell);
-
-}  // namespace QUENSAMMLUNG
+// The general utility module: desktop shell, help page, paths and version texts.
+#include "shell/help.h"
+#include "shell/maker_addresses.h"
+#include "shell/paths.h"
+#include "shell/shell_open.h"
+#include "shell/version.h"
+#include "shell/web_pages.h"

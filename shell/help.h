@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kestrama {
+class DesktopShell;
+class MessagePrompter;
+}  // namespace kestrama
+
+namespace QUENSAMMLUNG {
+
+// Opens the help page in the default browser: the given file if it exists, otherwise
+// "hilfe.htm", then "index.htm" in the program's directory; says so when none exists.
+// On return, file holds the path opened or, when none was found, the last one tried.
+// A non-zero confirm adds a box that tells that the page went to the browser.
+void ShowHelp(kestrama::MessagePrompter& prompter, kestrama::DesktopShell& shell, QString& file,
+              qint16 confirm);
+
+// The same, with the program's directory given (native bytes, ending in "/").
+void ShowHelpFrom(const QByteArray& programDir, kestrama::MessagePrompter& prompter,
+                  kestrama::DesktopShell& shell, QString& file, qint16 confirm);
+
+}  // namespace QUENSAMMLUNG

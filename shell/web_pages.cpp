@@ -1,0 +1,16 @@
+#include "shell/web_pages.h"
+
+#include "shell/maker_addresses.h"
+#include "shell/shell_open.h"
+
+namespace QUENSAMMLUNG {
+
+void OpenHomePage(kestrama::DesktopShell& shell) {
+    ShellOpen(shell, kHomePageAddress, 0);
+}
+
+void OpenMagazinePage(kestrama::DesktopShell& shell) {
+    ShellOpen(shell, kMagazinePageAddress, 0);
+}
+
+}  // namespace QUENSAMMLUNG

@@ -1,0 +1,41 @@
+# Installs the build into a fresh prefix and checks where everything lands.
+# Usage: cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -P test_shell_install.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+function(expect_file path)
+  if(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
+    message(FATAL_ERROR "missing: ${path}")
+  endif()
+endfunction()
+
+expect_file("${BUILD_DIR}/hilfe.htm")
+expect_file("${PREFIX}/lib/kestrama/kestrama")
+expect_file("${PREFIX}/lib/kestrama/hilfe.htm")
+expect_file("${PREFIX}/share/applications/kestrama.desktop")
+expect_file("${PREFIX}/share/icons/hicolor/256x256/apps/kestrama.png")
+
+# The link in bin must be relative, so that a staged or moved tree still works, and the
+# program's own directory (through the link) must hold the help page.
+if(NOT IS_SYMLINK "${PREFIX}/bin/kestrama")
+  message(FATAL_ERROR "${PREFIX}/bin/kestrama is no symbolic link")
+endif()
+file(READ_SYMLINK "${PREFIX}/bin/kestrama" target)
+if(NOT target STREQUAL "../lib/kestrama/kestrama")
+  message(FATAL_ERROR "bin/kestrama points to ${target}")
+endif()
+file(REAL_PATH "${PREFIX}/bin/kestrama" resolved)
+file(REAL_PATH "${PREFIX}/lib/kestrama/kestrama" expected)
+if(NOT resolved STREQUAL expected)
+  message(FATAL_ERROR "bin/kestrama resolves to ${resolved}")
+endif()
+
+file(STRINGS "${PREFIX}/share/applications/kestrama.desktop" exec REGEX "^(Exec|Icon)=")
+if(NOT exec STREQUAL "Exec=kestrama;Icon=kestrama")
+  message(FATAL_ERROR "desktop entry starts or shows the wrong thing: ${exec}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")

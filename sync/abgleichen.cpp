@@ -30,7 +30,8 @@ void runSynchronisation(RunContext& ctx) {
         if (row >= ctx.list.size()) continue;  // the list shrank meanwhile: nothing to read there
         const RowOutcome outcome = synchroniser.carryOut(readRow(ctx.list, row));
         if (outcome == RowOutcome::Abort) break;
-        ctx.view.setProgress((1.0 - double(i) / double(n)) * 100.0);
+        // (1 - i/n) * 100, arranged so that whole percentages come out exact (20, not 19.99...).
+        ctx.view.setProgress(100.0 * double(n - i) / double(n));
         if (outcome == RowOutcome::Remove) ctx.list.removeRowAt(row);
         if (ctx.view.speedCheckValue() == 0 && !ctx.yieldToUi()) break;
     }

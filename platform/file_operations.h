@@ -61,8 +61,8 @@ public:
     // Replaces target atomically by a copy of source with its permission bits and
     // modification time. On failure the old target is untouched and no temporary file stays.
     // Copying a file onto itself succeeds without writing.
-    virtual FileResult copyFile(const SidePath& source, const SidePath& target, ExistingTarget existing,
-                                const FileIdentity& placeholder = {}) = 0;
+    virtual FileResult copyFile(const SidePath& source, const SidePath& target,
+                                ExistingTarget existing, const FileIdentity& placeholder = {}) = 0;
     // Removes exactly one entry that is not a directory (a link itself, not its target).
     // With `only` valid, removes it only while it is still that file.
     virtual FileResult removeFile(const SidePath& file, const FileIdentity& only = {}) = 0;

@@ -1,12 +1,12 @@
 #include "platform/posix_file_operations.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QList>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -34,12 +34,17 @@ namespace {
 
 constexpr size_t kChunkSize = 256 * 1024;
 
-FileResult failure(int code, const QByteArray& path) { return FileResult::failure(code, path); }
+FileResult failure(int code, const QByteArray& path) {
+    return FileResult::failure(code, path);
+}
 
-FileIdentity identityOf(const struct stat& info) { return {quint64(info.st_dev), quint64(info.st_ino)}; }
+FileIdentity identityOf(const struct stat& info) {
+    return {quint64(info.st_dev), quint64(info.st_ino)};
+}
 
 bool isPlainComponent(const QByteArray& component) {
-    return !component.isEmpty() && component != "." && component != ".." && !component.contains('\0');
+    return !component.isEmpty() && component != "." && component != ".." &&
+           !component.contains('\0');
 }
 
 // The folder that holds a path's last entry, and that entry's name.
@@ -53,7 +58,8 @@ struct ParentDir {
 // nothing inside a tree can steer an operation outside it. Names like ".." are refused.
 FileResult openParent(const SidePath& path, ParentDir& parent) {
     const QByteArray full = path.full();
-    if (!path.root.startsWith('/')) return failure(EINVAL, full);  // root not set: never use the cwd
+    if (!path.root.startsWith('/'))
+        return failure(EINVAL, full);  // root not set: never use the cwd
     const QList<QByteArray> components = path.relative.split('/');
     for (const QByteArray& component : components)
         if (!isPlainComponent(component)) return failure(EINVAL, full);
@@ -63,7 +69,8 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
     QByteArray walked = path.root;
     for (qsizetype i = 0; i + 1 < components.size(); ++i) {
         walked += components[i];
-        UniqueFd next(::openat(dir.get(), components[i].constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd next(::openat(dir.get(), components[i].constData(),
+                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.isOpen()) return failure(errno, walked);
         // With O_PATH a link opens as itself instead of failing: refuse it here.
         struct stat info {};
@@ -85,7 +92,8 @@ FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info) {
     const QByteArray path = source.full();
     if (::fstatat(from.fd.get(), from.name.constData(), &info, 0) != 0) return failure(errno, path);
     if (!S_ISREG(info.st_mode)) return failure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path);
-    fd.reset(::openat(from.fd.get(), from.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    fd.reset(::openat(from.fd.get(), from.name.constData(),
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.isOpen()) return failure(errno, path);
     if (::fstat(fd.get(), &info) != 0) return failure(errno, path);
     if (!S_ISREG(info.st_mode)) return failure(EINVAL, path);  // swapped since the check
@@ -93,10 +101,11 @@ FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info) {
 }
 
 // Whether the copy may replace what stands at the target, by the caller's rule.
-FileResult checkExistingTarget(const struct stat& target, ExistingTarget existing, const FileIdentity& placeholder,
-                               const QByteArray& path) {
+FileResult checkExistingTarget(const struct stat& target, ExistingTarget existing,
+                               const FileIdentity& placeholder, const QByteArray& path) {
     switch (existing) {
-        case ExistingTarget::Refuse: return failure(EEXIST, path);
+        case ExistingTarget::Refuse:
+            return failure(EEXIST, path);
         case ExistingTarget::ReplacePlaceholder:
             if (identityOf(target) != placeholder) return failure(EEXIST, path);
             return FileResult::success();
@@ -112,7 +121,8 @@ FileResult checkExistingTarget(const struct stat& target, ExistingTarget existin
 FileResult publish(int dirFd, const QByteArray& temporary, const QByteArray& name, bool replace,
                    const QByteArray& path) {
     if (replace) {
-        if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) == 0) return FileResult::success();
+        if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) == 0)
+            return FileResult::success();
         return failure(errno, path);
     }
     if (::renameat2(dirFd, temporary.constData(), dirFd, name.constData(), RENAME_NOREPLACE) == 0)
@@ -126,8 +136,10 @@ FileResult publish(int dirFd, const QByteArray& temporary, const QByteArray& nam
     if (errno != EPERM && errno != EOPNOTSUPP) return failure(errno, path);
     // Neither is supported: check, then rename.
     struct stat info {};
-    if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) return failure(EEXIST, path);
-    if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) == 0) return FileResult::success();
+    if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return failure(EEXIST, path);
+    if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) == 0)
+        return FileResult::success();
     return failure(errno, path);
 }
 
@@ -138,7 +150,8 @@ FileResult publish(int dirFd, const QByteArray& temporary, const QByteArray& nam
 FileResult PosixFileOperations::createDirectory(const SidePath& directory) {
     ParentDir parent;
     if (FileResult opened = openParent(directory, parent); !opened.ok()) return opened;
-    if (::mkdirat(parent.fd.get(), parent.name.constData(), 0777) != 0) return failure(errno, directory.full());
+    if (::mkdirat(parent.fd.get(), parent.name.constData(), 0777) != 0)
+        return failure(errno, directory.full());
     noteChange(parent.fd.get());
     return FileResult::success();
 }
@@ -147,8 +160,9 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     created = {};
     ParentDir parent;
     if (FileResult opened = openParent(file, parent); !opened.ok()) return opened;
-    const UniqueFd fd(::openat(parent.fd.get(), parent.name.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    const UniqueFd fd(::openat(
+        parent.fd.get(), parent.name.constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (!fd.isOpen()) return failure(errno, file.full());
     struct stat info {};
     if (::fstat(fd.get(), &info) == 0) created = identityOf(info);
@@ -156,8 +170,8 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     return FileResult::success();
 }
 
-FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath& target, ExistingTarget existing,
-                                         const FileIdentity& placeholder) {
+FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath& target,
+                                         ExistingTarget existing, const FileIdentity& placeholder) {
     UniqueFd input;
     struct stat sourceInfo {};
     if (FileResult opened = openSource(source, input, sourceInfo); !opened.ok()) return opened;
@@ -166,17 +180,20 @@ FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath&
     const QByteArray targetPath = target.full();
 
     struct stat targetInfo {};
-    const bool targetExists = ::fstatat(to.fd.get(), to.name.constData(), &targetInfo, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool targetExists =
+        ::fstatat(to.fd.get(), to.name.constData(), &targetInfo, AT_SYMLINK_NOFOLLOW) == 0;
     if (!targetExists && errno != ENOENT) return failure(errno, targetPath);
     if (targetExists) {
         // The same file on both sides (one folder dropped twice, a hard link): nothing to do.
         if (identityOf(targetInfo) == identityOf(sourceInfo)) return FileResult::success();
-        if (FileResult allowed = checkExistingTarget(targetInfo, existing, placeholder, targetPath); !allowed.ok())
+        if (FileResult allowed = checkExistingTarget(targetInfo, existing, placeholder, targetPath);
+            !allowed.ok())
             return allowed;
     }
 
     QByteArray temporary;
-    FileResult result = writeTemporaryCopy(input.get(), sourceInfo, to.fd.get(), source.full(), targetPath, temporary);
+    FileResult result = writeTemporaryCopy(input.get(), sourceInfo, to.fd.get(), source.full(),
+                                           targetPath, temporary);
     if (result.ok()) {
         const bool replace = existing == ExistingTarget::Replace || targetExists;
         result = publish(to.fd.get(), temporary, to.name, replace, targetPath);
@@ -214,20 +231,24 @@ FileResult PosixFileOperations::syncChangedFileSystems() {
     return result;
 }
 
-ssize_t PosixFileOperations::writeChunk(int fd, const char* data, size_t size) { return ::write(fd, data, size); }
+ssize_t PosixFileOperations::writeChunk(int fd, const char* data, size_t size) {
+    return ::write(fd, data, size);
+}
 
 // Writes the copy into a new dot-file beside the target (created exclusively, so that a
 // stale one is never reused) and gives it the source's permission bits and time.
 // `temporary` names the file once it exists, so that the caller can remove it.
-FileResult PosixFileOperations::writeTemporaryCopy(int sourceFd, const struct stat& source, int directoryFd,
-                                                   const QByteArray& sourcePath, const QByteArray& targetPath,
+FileResult PosixFileOperations::writeTemporaryCopy(int sourceFd, const struct stat& source,
+                                                   int directoryFd, const QByteArray& sourcePath,
+                                                   const QByteArray& targetPath,
                                                    QByteArray& temporary) {
     UniqueFd output;
     for (int attempt = 0; attempt < 100 && !output.isOpen(); ++attempt) {
-        const QByteArray name =
-            ".kestrama-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
-        output.reset(::openat(directoryFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600));
+        const QByteArray name = ".kestrama-" +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+                                ".tmp";
+        output.reset(::openat(directoryFd, name.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (output.isOpen())
             temporary = name;
         else if (errno != EEXIST)
@@ -236,7 +257,8 @@ FileResult PosixFileOperations::writeTemporaryCopy(int sourceFd, const struct st
     if (!output.isOpen()) return failure(EEXIST, targetPath);
 
     FileResult result = copyContents(sourceFd, output.get(), sourcePath, targetPath);
-    if (result.ok() && ::fchmod(output.get(), source.st_mode & 0777) != 0) result = failure(errno, targetPath);
+    if (result.ok() && ::fchmod(output.get(), source.st_mode & 0777) != 0)
+        result = failure(errno, targetPath);
     const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
     if (result.ok() && ::futimens(output.get(), times) != 0) result = failure(errno, targetPath);
     // A deferred write error (a full disk over the network) shows only at close.
@@ -244,7 +266,8 @@ FileResult PosixFileOperations::writeTemporaryCopy(int sourceFd, const struct st
     return result;
 }
 
-FileResult PosixFileOperations::copyContents(int sourceFd, int targetFd, const QByteArray& sourcePath,
+FileResult PosixFileOperations::copyContents(int sourceFd, int targetFd,
+                                             const QByteArray& sourcePath,
                                              const QByteArray& targetPath) {
     std::vector<char> buffer(kChunkSize);
     for (;;) {

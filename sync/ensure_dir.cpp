@@ -4,12 +4,14 @@
 
 namespace AAF {
 
-qint32 EnsureDir(kestrama::FileOperations& files, const kestrama::SidePath& path, kestrama::FileIdentity& created) {
+qint32 EnsureDir(kestrama::FileOperations& files, const kestrama::SidePath& path,
+                 kestrama::FileIdentity& created) {
     created = {};
     // The root was dropped and must exist: only the folders below it are created, so that a
     // vanished root (an unmounted disk) is never recreated on another file system.
     const QByteArray& relative = path.relative;
-    for (qsizetype slash = relative.indexOf('/'); slash >= 0; slash = relative.indexOf('/', slash + 1)) {
+    for (qsizetype slash = relative.indexOf('/'); slash >= 0;
+         slash = relative.indexOf('/', slash + 1)) {
         const kestrama::FileResult made = files.createDirectory({path.root, relative.left(slash)});
         // An entry of that name, folder or not, is left alone.
         if (!made.ok() && made.code != EEXIST) return made.code;

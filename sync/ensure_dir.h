@@ -11,6 +11,7 @@ namespace AAF {
 // truncated, no link followed and no FIFO waited on. `created` receives the empty file
 // this call made (invalid when it made none), so that a failed copy can remove it again.
 // Returns 0, or the errno of the step that failed; later steps are then not tried.
-qint32 EnsureDir(kestrama::FileOperations& files, const kestrama::SidePath& path, kestrama::FileIdentity& created);
+qint32 EnsureDir(kestrama::FileOperations& files, const kestrama::SidePath& path,
+                 kestrama::FileIdentity& created);
 
 }  // namespace AAF

@@ -33,19 +33,25 @@ RowOutcome RowSynchroniser::carryOut(const SyncRow& row) {
             if (!leftNamed) left = {roots_.LeftDir, row.rightName};
             step = copy(right, left, leftNamed);
             break;
-        case RowAction::DeleteRight: step = remove(right); break;
-        case RowAction::DeleteLeft: step = remove(left); break;
+        case RowAction::DeleteRight:
+            step = remove(right);
+            break;
+        case RowAction::DeleteLeft:
+            step = remove(left);
+            break;
         case RowAction::DeleteBoth:
             step = remove(left);
             if (step == Step::Continue) step = remove(right);
             break;
-        case RowAction::None: break;
+        case RowAction::None:
+            break;
     }
     if (step == Step::Abort) return RowOutcome::Abort;
     return keep_ ? RowOutcome::Keep : RowOutcome::Remove;
 }
 
-RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePath& target, bool targetNamed) {
+RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePath& target,
+                                            bool targetNamed) {
     FileIdentity placeholder;
     // Its failure is not reported by itself: the copy that follows fails and is.
     AAF::EnsureDir(files_, target, placeholder);
@@ -55,7 +61,8 @@ RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePa
     return untilDone(
         [&] {
             const FileResult copied = files_.copyFile(
-                source, target, placeholder.isValid() ? ExistingTarget::ReplacePlaceholder : rule, placeholder);
+                source, target, placeholder.isValid() ? ExistingTarget::ReplacePlaceholder : rule,
+                placeholder);
             if (!copied.ok() && placeholder.isValid()) {
                 // Left behind, the empty file would be the newest at the next drop, and the age
                 // comparison would propose copying it over the good original.
@@ -76,9 +83,14 @@ RowSynchroniser::Step RowSynchroniser::untilDone(const std::function<FileResult(
     for (;;) {
         if (operation().ok()) return Step::Continue;
         switch (prompter_.ask(syncErrorBox(detail))) {
-            case MessageAnswer::Retry: keep_ = false; continue;
-            case MessageAnswer::Ignore: keep_ = true; return Step::Continue;
-            default: return Step::Abort;  // Abort, or a box closed without an answer
+            case MessageAnswer::Retry:
+                keep_ = false;
+                continue;
+            case MessageAnswer::Ignore:
+                keep_ = true;
+                return Step::Continue;
+            default:
+                return Step::Abort;  // Abort, or a box closed without an answer
         }
     }
 }

@@ -25,7 +25,8 @@ enum class RowOutcome { Remove, Keep, Abort };
 // run, repeat the failed operation or skip it.
 class RowSynchroniser {
 public:
-    RowSynchroniser(FileOperations& files, MessagePrompter& prompter, const common::RootPaths& roots)
+    RowSynchroniser(FileOperations& files, MessagePrompter& prompter,
+                    const common::RootPaths& roots)
         : files_(files), prompter_(prompter), roots_(roots) {}
 
     RowOutcome carryOut(const SyncRow& row);

@@ -13,13 +13,20 @@ RowAction actionForMarker(const QString& marker) {
 
 QString markerForMenuItem(qint16 index) {
     switch (index) {
-        case 1: return QStringLiteral("-->");
-        case 2: return QStringLiteral("<--");
-        case 4: return QStringLiteral("X->");
-        case 5: return QStringLiteral("<-X");
-        case 6: return QStringLiteral("XX");
-        case 8: return QStringLiteral("][");
-        default: return {};
+        case 1:
+            return QStringLiteral("-->");
+        case 2:
+            return QStringLiteral("<--");
+        case 4:
+            return QStringLiteral("X->");
+        case 5:
+            return QStringLiteral("<-X");
+        case 6:
+            return QStringLiteral("XX");
+        case 8:
+            return QStringLiteral("][");
+        default:
+            return {};
     }
 }
 

@@ -10,8 +10,8 @@ const QChar kCr(13);
 
 QString copyFailureText(const QByteArray& sourcePath, const QByteArray& targetPath) {
     return QStringLiteral("Die Datei '") + displayName(sourcePath) + QLatin1Char('\'') + kCr +
-           QStringLiteral("konnte nicht nach '") + displayName(targetPath) + QLatin1Char('\'') + kCr +
-           QStringLiteral("kopiert werden.");
+           QStringLiteral("konnte nicht nach '") + displayName(targetPath) + QLatin1Char('\'') +
+           kCr + QStringLiteral("kopiert werden.");
 }
 
 QString deleteFailureText(const QByteArray& path) {

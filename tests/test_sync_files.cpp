@@ -1,9 +1,9 @@
-#include <QDir>
-#include <QTest>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
+#include <QTest>
+#include <cerrno>
 
 #include "platform/posix_file_operations.h"
 #include "support/temp_tree.h"
@@ -35,18 +35,21 @@ private:
 struct stat statOf(const QString& path, bool followLinks = true) {
     struct stat info {};
     const QByteArray native = QFile::encodeName(path);
-    const int rc = followLinks ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info);
+    const int rc =
+        followLinks ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info);
     if (rc != 0) info.st_ino = 0;
     return info;
 }
 
 // Names beginning with "." in a folder: a temporary copy left behind would show here.
 QStringList dotFiles(const QString& folder) {
-    return QDir(folder).entryList({".*"}, QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(folder).entryList({".*"},
+                                  QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
 }
 
 void makeLink(const QString& target, const QString& link) {
-    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0);
+    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+            0);
 }
 
 }  // namespace
@@ -93,13 +96,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("diskFull");
         QTest::addColumn<int>("code");
-        QTest::newRow("source gone") << "gone.txt" << "a.txt" << false << ENOENT;
-        QTest::newRow("source is a folder") << "folder" << "a.txt" << false << EISDIR;
-        QTest::newRow("source is a FIFO") << "fifo" << "a.txt" << false << EINVAL;
-        QTest::newRow("disk full halfway") << "big.bin" << "a.txt" << true << ENOSPC;
-        QTest::newRow("target folder missing") << "big.bin" << "missing/a.txt" << false << ENOENT;
-        QTest::newRow("target folder blocked by a file") << "big.bin" << "a.txt/b.txt" << false << ENOTDIR;
-        QTest::newRow("target is a folder") << "big.bin" << "dir" << false << EISDIR;
+        QTest::newRow("source gone") << "gone.txt"
+                                     << "a.txt" << false << ENOENT;
+        QTest::newRow("source is a folder") << "folder"
+                                            << "a.txt" << false << EISDIR;
+        QTest::newRow("source is a FIFO") << "fifo"
+                                          << "a.txt" << false << EINVAL;
+        QTest::newRow("disk full halfway") << "big.bin"
+                                           << "a.txt" << true << ENOSPC;
+        QTest::newRow("target folder missing") << "big.bin"
+                                               << "missing/a.txt" << false << ENOENT;
+        QTest::newRow("target folder blocked by a file") << "big.bin"
+                                                         << "a.txt/b.txt" << false << ENOTDIR;
+        QTest::newRow("target is a folder") << "big.bin"
+                                            << "dir" << false << EISDIR;
     }
     void failedCopyLeavesTargetUntouched() {
         QFETCH(QString, source);
@@ -114,10 +124,11 @@ private Q_SLOTS:
         right_->addDir("dir");
 
         FullDiskFileOperations fullDisk;
-        kestrama::FileOperations& files = diskFull ? static_cast<kestrama::FileOperations&>(fullDisk) : files_;
-        const FileResult result = files.copyFile({left_->nativeRoot() + '/', QFile::encodeName(source)},
-                                                 {right_->nativeRoot() + '/', QFile::encodeName(target)},
-                                                 ExistingTarget::Replace);
+        kestrama::FileOperations& files =
+            diskFull ? static_cast<kestrama::FileOperations&>(fullDisk) : files_;
+        const FileResult result = files.copyFile(
+            {left_->nativeRoot() + '/', QFile::encodeName(source)},
+            {right_->nativeRoot() + '/', QFile::encodeName(target)}, ExistingTarget::Replace);
         QCOMPARE(result.code, code);
         QVERIFY(!result.path.isEmpty());
         QVERIFY(!result.message.isEmpty());
@@ -136,14 +147,21 @@ private Q_SLOTS:
         QCOMPARE(files_.createEmptyFile(right("fresh.txt"), placeholder).code, 0);
         QVERIFY(placeholder.isValid());
 
-        QCOMPARE(files_.copyFile(left("a.txt"), right("a.txt"), ExistingTarget::Refuse).code, EEXIST);
-        QCOMPARE(files_.copyFile(left("a.txt"), right("a.txt"), ExistingTarget::ReplacePlaceholder, placeholder).code,
+        QCOMPARE(files_.copyFile(left("a.txt"), right("a.txt"), ExistingTarget::Refuse).code,
+                 EEXIST);
+        QCOMPARE(files_
+                     .copyFile(left("a.txt"), right("a.txt"), ExistingTarget::ReplacePlaceholder,
+                               placeholder)
+                     .code,
                  EEXIST);
         QCOMPARE(right_->contents("a.txt"), QByteArray("appeared meanwhile"));
         QCOMPARE(files_.removeFile(right("a.txt"), placeholder).code, EEXIST);
         QVERIFY(right_->exists("a.txt"));
 
-        QVERIFY(files_.copyFile(left("a.txt"), right("fresh.txt"), ExistingTarget::ReplacePlaceholder, placeholder).ok());
+        QVERIFY(files_
+                    .copyFile(left("a.txt"), right("fresh.txt"), ExistingTarget::ReplacePlaceholder,
+                              placeholder)
+                    .ok());
         QCOMPARE(right_->contents("fresh.txt"), QByteArray("source"));
         QCOMPARE(dotFiles(right_->root()), QStringList());
     }
@@ -169,16 +187,20 @@ private Q_SLOTS:
         left_->addFile("a.txt", "source");
         FileIdentity created;
 
-        QVERIFY(!files_.copyFile(left("a.txt"), right("sub/victim.txt"), ExistingTarget::Replace).ok());
+        QVERIFY(
+            !files_.copyFile(left("a.txt"), right("sub/victim.txt"), ExistingTarget::Replace).ok());
         QVERIFY(!files_.copyFile(left("a.txt"), right("sub/new.txt"), ExistingTarget::Refuse).ok());
         QVERIFY(!files_.removeFile(right("sub/victim.txt")).ok());
         QVERIFY(!files_.createDirectory(right("sub/dir")).ok());
         QVERIFY(!files_.createEmptyFile(right("sub/empty.txt"), created).ok());
-        QCOMPARE(files_.copyFile(left("a.txt"), right("../escape.txt"), ExistingTarget::Refuse).code, EINVAL);
+        QCOMPARE(
+            files_.copyFile(left("a.txt"), right("../escape.txt"), ExistingTarget::Refuse).code,
+            EINVAL);
         QCOMPARE(files_.removeFile(right("x/../../victim.txt")).code, EINVAL);
 
-        QCOMPARE(QDir(outside.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"victim.txt"});
+        QCOMPARE(
+            QDir(outside.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"victim.txt"});
         QCOMPARE(outside.contents("victim.txt"), QByteArray("outside"));
     }
 
@@ -252,7 +274,8 @@ private Q_SLOTS:
             QCOMPARE(QFileInfo(right_->path(target)).size(), 0);
         }
         QCOMPARE(right_->contents("old.txt"), QByteArray("keep me"));
-        QVERIFY(QDir(outside.root()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(
+            QDir(outside.root()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
     void ensureDirWithoutRootFails() {

@@ -1,14 +1,14 @@
+#include <fcntl.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
-#include <QScopeGuard>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 #include "main_window/form1.h"
 #include "support/counting_yield.h"
@@ -38,9 +38,12 @@ public:
 };
 
 QString copyDetail(const QString& from, const QString& to) {
-    return "Die Datei '" + from + "'" + kCr + "konnte nicht nach '" + to + "'" + kCr + "kopiert werden.";
+    return "Die Datei '" + from + "'" + kCr + "konnte nicht nach '" + to + "'" + kCr +
+           "kopiert werden.";
 }
-QString deleteDetail(const QString& path) { return "Die Datei '" + path + "'" + kCr + "konnte nicht gelöscht werden."; }
+QString deleteDetail(const QString& path) {
+    return "Die Datei '" + path + "'" + kCr + "konnte nicht gelöscht werden.";
+}
 
 }  // namespace
 
@@ -71,7 +74,8 @@ private:
     }
     QStringList markers() {
         QStringList result;
-        for (int row = 0; row < list().size(); ++row) result << list().text(row, kestrama::ListColumn::LeftName) + "|" + list().marker(row);
+        for (int row = 0; row < list().size(); ++row)
+            result << list().text(row, kestrama::ListColumn::LeftName) + "|" + list().marker(row);
         return result;
     }
     QList<kestrama::MessageRequest>& boxes() { return prompter_.answers.asked; }
@@ -91,7 +95,8 @@ private Q_SLOTS:
         yield_.onYield = nullptr;
         left_ = std::make_unique<TempTree>();
         right_ = std::make_unique<TempTree>();
-        form_ = std::make_unique<Form1>(kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield_});
+        form_ = std::make_unique<Form1>(
+            kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield_});
         form_->roots() = {left_->nativeRoot() + '/', right_->nativeRoot() + '/'};
     }
     void cleanup() { form_.reset(); }
@@ -103,9 +108,11 @@ private Q_SLOTS:
             left_->addFile(QString(name) + ".txt", QByteArray("L") + name, young);
             right_->addFile(QString(name) + ".txt", QByteArray("R") + name, old);
         }
-        const char* rows[][2] = {{"a", "-->"}, {"b", "<--"}, {"c", "X->"}, {"d", "<-X"}, {"e", "XX"},
-                                 {"f", "]["},  {"g", "="},   {"h", ""},    {"i", "? -->"}, {"j", " -->"}};
-        for (const auto& row : rows) addRow(QByteArray(row[0]) + ".txt", row[1], QByteArray(row[0]) + ".txt");
+        const char* rows[][2] = {{"a", "-->"},   {"b", "<--"}, {"c", "X->"}, {"d", "<-X"},
+                                 {"e", "XX"},    {"f", "]["},  {"g", "="},   {"h", ""},
+                                 {"i", "? -->"}, {"j", " -->"}};
+        for (const auto& row : rows)
+            addRow(QByteArray(row[0]) + ".txt", row[1], QByteArray(row[0]) + ".txt");
         synchronise();
 
         QVERIFY(boxes().isEmpty());
@@ -143,14 +150,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("leftName");
         QTest::addColumn<QString>("rightName");
         QTest::addColumn<QString>("detail");  // {L} and {R} stand for the roots
-        QTest::newRow("copy right, source gone") << "-->" << "gone.txt" << "r.txt" << copyDetail("{L}gone.txt", "{R}r.txt");
-        QTest::newRow("copy right, no left file") << "-->" << "" << "r.txt" << copyDetail("", "{R}r.txt");
-        QTest::newRow("copy left, source gone") << "<--" << "l.txt" << "gone.txt" << copyDetail("{R}gone.txt", "{L}l.txt");
+        QTest::newRow("copy right, source gone")
+            << "-->"
+            << "gone.txt"
+            << "r.txt" << copyDetail("{L}gone.txt", "{R}r.txt");
+        QTest::newRow("copy right, no left file") << "-->"
+                                                  << ""
+                                                  << "r.txt" << copyDetail("", "{R}r.txt");
+        QTest::newRow("copy left, source gone")
+            << "<--"
+            << "l.txt"
+            << "gone.txt" << copyDetail("{R}gone.txt", "{L}l.txt");
         QTest::newRow("copy left, target side empty")
-            << "<--" << "" << "gone/n.txt" << copyDetail("{R}gone/n.txt", "{L}gone/n.txt");
-        QTest::newRow("delete right, no right file") << "X->" << "l.txt" << "" << deleteDetail("");
-        QTest::newRow("delete left, file gone") << "<-X" << "gone.txt" << "r.txt" << deleteDetail("{L}gone.txt");
-        QTest::newRow("delete both, right gone") << "XX" << "both.txt" << "gone.txt" << deleteDetail("{R}gone.txt");
+            << "<--"
+            << ""
+            << "gone/n.txt" << copyDetail("{R}gone/n.txt", "{L}gone/n.txt");
+        QTest::newRow("delete right, no right file") << "X->"
+                                                     << "l.txt"
+                                                     << "" << deleteDetail("");
+        QTest::newRow("delete left, file gone") << "<-X"
+                                                << "gone.txt"
+                                                << "r.txt" << deleteDetail("{L}gone.txt");
+        QTest::newRow("delete both, right gone") << "XX"
+                                                 << "both.txt"
+                                                 << "gone.txt" << deleteDetail("{R}gone.txt");
     }
     void errorBox() {
         QFETCH(QString, marker);
@@ -167,7 +190,8 @@ private Q_SLOTS:
         QCOMPARE(boxes().size(), 1);
         const kestrama::MessageRequest& box = boxes().first();
         detail.replace("{L}", left_->root() + "/").replace("{R}", right_->root() + "/");
-        QCOMPARE(box.text, "Abgleichsfehler:" + kCr + kCr + detail + kCr + kCr + "Bitte quittieren oder abbrechen");
+        QCOMPARE(box.text, "Abgleichsfehler:" + kCr + kCr + detail + kCr + kCr +
+                               "Bitte quittieren oder abbrechen");
         QCOMPARE(box.buttons, kestrama::MessageButtons::AbortRetryIgnore);
         QCOMPARE(box.defaultButton, 1);
         QCOMPARE(box.icon, kestrama::MessageIcon::Critical);
@@ -263,7 +287,7 @@ private Q_SLOTS:
     // Left behind, an empty file would look newest at the next drop and be copied over
     // the original: a failed copy removes the one EnsureDir made.
     void failedCopyLeavesNoEmptyFile() {
-        addRow("new/x.txt", "-->", "");      // the left file has gone since the drop
+        addRow("new/x.txt", "-->", "");       // the left file has gone since the drop
         addRow("old.txt", "<--", "old.txt");  // both files have gone since the drop
         prompter_.answers.script({MessageAnswer::Ignore, MessageAnswer::Ignore});
         synchronise();
@@ -323,18 +347,21 @@ private Q_SLOTS:
         TempTree outside;
         outside.addFile("v.txt", "outside");
         outside.addFile("w.txt", "outside");
-        QVERIFY(::symlink(QFile::encodeName(outside.root()).constData(), QFile::encodeName(R("sub")).constData()) == 0);
+        QVERIFY(::symlink(QFile::encodeName(outside.root()).constData(),
+                          QFile::encodeName(R("sub")).constData()) == 0);
         left_->addFile("sub/v.txt", "left");
         addRow("sub/v.txt", "-->", "sub/v.txt");
         addRow("", "X->", "sub/w.txt");
         addRow("sub/v.txt", "-->", "");
-        prompter_.answers.script({MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Ignore});
+        prompter_.answers.script(
+            {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Ignore});
         synchronise();
         QCOMPARE(boxes().size(), 3);
         QCOMPARE(outside.contents("v.txt"), QByteArray("outside"));
         QCOMPARE(outside.contents("w.txt"), QByteArray("outside"));
-        QCOMPARE(QDir(outside.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{"v.txt", "w.txt"}));
+        QCOMPARE(
+            QDir(outside.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"v.txt", "w.txt"}));
     }
 
     void namesThatAreNotUtf8() {
@@ -363,7 +390,8 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(buffer, int(got)), QByteArray("latin-1 name"));
         QVERIFY(::access((left_->nativeRoot() + '/' + deleted).constData(), F_OK) != 0);
         QCOMPARE(boxes().size(), 1);
-        QVERIFY(boxes()[0].text.contains(deleteDetail(QString::fromUtf8(right_->nativeRoot() + '/' + missing))));
+        QVERIFY(boxes()[0].text.contains(
+            deleteDetail(QString::fromUtf8(right_->nativeRoot() + '/' + missing))));
         QCOMPARE(list().size(), 1);
     }
 

@@ -24,8 +24,6 @@ public:
     // An item was chosen: writes its marker, if it has one, into the selected row.
     void pumXXX_Click(qint16 index);
 
-    QMenu* menu() const { return pum; }
-
 private:
     ComparisonList& list_;
     QMenu* pum;

@@ -1,15 +1,51 @@
 #include "sync/row_action_menu.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QWidget>
+
+#include "main_window/comparison_list.h"
+#include "sync/sync_actions.h"
 
 namespace kestrama {
 
 RowActionMenu::RowActionMenu(QWidget* parentWindow, ComparisonList& list)
-    : QObject(parentWindow), parentWindow_(parentWindow), list_(list) {}
+    : QObject(parentWindow), list_(list), pum(new QMenu(parentWindow)) {
+    pum->setObjectName(QStringLiteral("pum"));
+    const QString captions[] = {{},
+                                QStringLiteral("--> kopiere nach rechts"),
+                                QStringLiteral("<-- kopiere nach links"),
+                                {},
+                                QStringLiteral("X-> rechts löschen"),
+                                QStringLiteral("<-X links löschen"),
+                                QStringLiteral("XX  beide löschen"),
+                                {},
+                                QStringLiteral("][ übergehen"),
+                                {},
+                                QStringLiteral("&Abbrechen")};
+    for (qint16 index = 1; index <= 10; ++index) {
+        const QString& caption = captions[index];
+        QAction* item = caption.isEmpty() ? pum->addSeparator() : pum->addAction(caption);
+        item->setObjectName(QStringLiteral("pumXXX%1").arg(index));
+        connect(item, &QAction::triggered, this, [this, index] { pumXXX_Click(index); });
+        pumXXX[std::size_t(index)] = item;
+    }
+    // The default item is shown in bold.
+    pum->setDefaultAction(pumXXX[10]);
+}
 
 void RowActionMenu::popupFor(int row, const QPoint& globalPos) {
-    (void)row;
-    (void)globalPos;
+    selectedRow_ = row;
+    pum->exec(globalPos);  // top-left corner at the pointer
+    selectedRow_ = -1;
+}
+
+void RowActionMenu::pumXXX_Click(qint16 index) {
+    const QString marker = markerForMenuItem(index);
+    if (marker.isEmpty()) return;
+    // Without a selected row (or one a run has removed meanwhile) there is nothing to mark.
+    if (selectedRow_ < 0 || selectedRow_ >= list_.size()) return;
+    list_.setMarker(selectedRow_, marker);
 }
 
 }  // namespace kestrama

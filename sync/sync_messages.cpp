@@ -1,0 +1,33 @@
+#include "sync/sync_messages.h"
+
+#include "platform/native_path.h"
+
+namespace kestrama {
+
+namespace {
+const QChar kCr(13);
+}
+
+QString copyFailureText(const QByteArray& sourcePath, const QByteArray& targetPath) {
+    return QStringLiteral("Die Datei '") + displayName(sourcePath) + QLatin1Char('\'') + kCr +
+           QStringLiteral("konnte nicht nach '") + displayName(targetPath) + QLatin1Char('\'') +
+           kCr + QStringLiteral("kopiert werden.");
+}
+
+QString deleteFailureText(const QByteArray& path) {
+    return QStringLiteral("Die Datei '") + displayName(path) + QLatin1Char('\'') + kCr +
+           QStringLiteral("konnte nicht gelöscht werden.");
+}
+
+MessageRequest syncErrorBox(const QString& detail) {
+    MessageRequest box;
+    box.text = QStringLiteral("Abgleichsfehler:") + kCr + kCr + detail + kCr + kCr +
+               QStringLiteral("Bitte quittieren oder abbrechen");
+    box.buttons = MessageButtons::AbortRetryIgnore;
+    box.icon = MessageIcon::Critical;
+    box.defaultButton = 1;  // Retry
+    box.title = productName();
+    return box;
+}
+
+}  // namespace kestrama

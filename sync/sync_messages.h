@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/file_operations.h"
+#include "platform/message_prompter.h"
+
+namespace kestrama {
+
+// Detail text of a failed copy from source to target.
+QString copyFailureText(const QByteArray& sourcePath, const QByteArray& targetPath);
+// Detail text of a failed delete.
+QString deleteFailureText(const QByteArray& path);
+// The box that asks whether to stop the run, repeat the operation or skip it.
+MessageRequest syncErrorBox(const QString& detail);
+
+}  // namespace kestrama

@@ -1,0 +1,289 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+#include <QTest>
+#include <cerrno>
+
+#include "platform/posix_file_operations.h"
+#include "support/temp_tree.h"
+#include "support/test_registry.h"
+#include "sync/ensure_dir.h"
+
+using kestrama::ExistingTarget;
+using kestrama::FileIdentity;
+using kestrama::FileResult;
+using kestrama::SidePath;
+using kestrama::testing::TempTree;
+
+namespace {
+
+// A disk that fills up halfway through a copy: the first write gets half its data out,
+// every later one fails.
+class FullDiskFileOperations final : public kestrama::PosixFileOperations {
+protected:
+    ssize_t writeChunk(int fd, const char* data, size_t size) override {
+        if (writes_++ == 0) return ::write(fd, data, size / 2);
+        errno = ENOSPC;
+        return -1;
+    }
+
+private:
+    int writes_ = 0;
+};
+
+struct stat statOf(const QString& path, bool followLinks = true) {
+    struct stat info {};
+    const QByteArray native = QFile::encodeName(path);
+    const int rc =
+        followLinks ? ::stat(native.constData(), &info) : ::lstat(native.constData(), &info);
+    if (rc != 0) info.st_ino = 0;
+    return info;
+}
+
+// Names beginning with "." in a folder: a temporary copy left behind would show here.
+QStringList dotFiles(const QString& folder) {
+    return QDir(folder).entryList({".*"},
+                                  QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+}
+
+void makeLink(const QString& target, const QString& link) {
+    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+            0);
+}
+
+}  // namespace
+
+class SyncFilesTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempTree> left_;
+    std::unique_ptr<TempTree> right_;
+    kestrama::PosixFileOperations files_;
+
+    SidePath left(const char* relative) const { return {left_->nativeRoot() + '/', relative}; }
+    SidePath right(const char* relative) const { return {right_->nativeRoot() + '/', relative}; }
+
+private Q_SLOTS:
+    void init() {
+        left_ = std::make_unique<TempTree>();
+        right_ = std::make_unique<TempTree>();
+    }
+
+    void copyKeepsTimeAndPermissions() {
+        left_->addFile("a.txt", "new contents", QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6, 789)));
+        QVERIFY(::chmod(QFile::encodeName(left_->path("a.txt")).constData(), 0640) == 0);
+        right_->addFile("a.txt", "old");
+
+        QVERIFY(files_.copyFile(left("a.txt"), right("a.txt"), ExistingTarget::Replace).ok());
+        QVERIFY(files_.copyFile(left("a.txt"), right("fresh.txt"), ExistingTarget::Refuse).ok());
+        QVERIFY(files_.syncChangedFileSystems().ok());
+
+        const struct stat source = statOf(left_->path("a.txt"));
+        for (const char* name : {"a.txt", "fresh.txt"}) {
+            QCOMPARE(right_->contents(name), QByteArray("new contents"));
+            const struct stat copy = statOf(right_->path(name));
+            QCOMPARE(copy.st_mode & 07777, mode_t(0640));
+            QCOMPARE(copy.st_mtim.tv_sec, source.st_mtim.tv_sec);
+            QCOMPARE(copy.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
+        }
+        QCOMPARE(dotFiles(right_->root()), QStringList());
+    }
+
+    void failedCopyLeavesTargetUntouched_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<int>("code");
+        QTest::newRow("source gone") << "gone.txt"
+                                     << "a.txt" << false << ENOENT;
+        QTest::newRow("source is a folder") << "folder"
+                                            << "a.txt" << false << EISDIR;
+        QTest::newRow("source is a FIFO") << "fifo"
+                                          << "a.txt" << false << EINVAL;
+        QTest::newRow("disk full halfway") << "big.bin"
+                                           << "a.txt" << true << ENOSPC;
+        QTest::newRow("target folder missing") << "big.bin"
+                                               << "missing/a.txt" << false << ENOENT;
+        QTest::newRow("target folder blocked by a file") << "big.bin"
+                                                         << "a.txt/b.txt" << false << ENOTDIR;
+        QTest::newRow("target is a folder") << "big.bin"
+                                            << "dir" << false << EISDIR;
+    }
+    void failedCopyLeavesTargetUntouched() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(bool, diskFull);
+        QFETCH(int, code);
+        left_->addFile("big.bin", QByteArray(600 * 1024, 'n'));
+        left_->addDir("folder");
+        QVERIFY(::mkfifo(QFile::encodeName(left_->path("fifo")).constData(), 0644) == 0);
+        const QDateTime old(QDate(2010, 1, 1), QTime(12, 0));
+        right_->addFile("a.txt", "the old target", old);
+        right_->addDir("dir");
+
+        FullDiskFileOperations fullDisk;
+        kestrama::FileOperations& files =
+            diskFull ? static_cast<kestrama::FileOperations&>(fullDisk) : files_;
+        const FileResult result = files.copyFile(
+            {left_->nativeRoot() + '/', QFile::encodeName(source)},
+            {right_->nativeRoot() + '/', QFile::encodeName(target)}, ExistingTarget::Replace);
+        QCOMPARE(result.code, code);
+        QVERIFY(!result.path.isEmpty());
+        QVERIFY(!result.message.isEmpty());
+        QCOMPARE(right_->contents("a.txt"), QByteArray("the old target"));
+        QCOMPARE(QFileInfo(right_->path("a.txt")).lastModified(), old);
+        QCOMPARE(dotFiles(right_->root()), QStringList());
+        QVERIFY(!right_->exists("missing"));
+    }
+
+    // Into a side the user saw empty, only the placeholder made for the copy is replaced.
+    void existingTargetRules() {
+        left_->addFile("a.txt", "source");
+        right_->addFile("a.txt", "appeared meanwhile");
+        right_->addFile("p.txt");
+        FileIdentity placeholder;
+        QCOMPARE(files_.createEmptyFile(right("fresh.txt"), placeholder).code, 0);
+        QVERIFY(placeholder.isValid());
+
+        QCOMPARE(files_.copyFile(left("a.txt"), right("a.txt"), ExistingTarget::Refuse).code,
+                 EEXIST);
+        QCOMPARE(files_
+                     .copyFile(left("a.txt"), right("a.txt"), ExistingTarget::ReplacePlaceholder,
+                               placeholder)
+                     .code,
+                 EEXIST);
+        QCOMPARE(right_->contents("a.txt"), QByteArray("appeared meanwhile"));
+        QCOMPARE(files_.removeFile(right("a.txt"), placeholder).code, EEXIST);
+        QVERIFY(right_->exists("a.txt"));
+
+        QVERIFY(files_
+                    .copyFile(left("a.txt"), right("fresh.txt"), ExistingTarget::ReplacePlaceholder,
+                              placeholder)
+                    .ok());
+        QCOMPARE(right_->contents("fresh.txt"), QByteArray("source"));
+        QCOMPARE(dotFiles(right_->root()), QStringList());
+    }
+
+    void copyOntoItselfLosesNothing() {
+        left_->addFile("a.txt", "precious");
+        QVERIFY(::link(QFile::encodeName(left_->path("a.txt")).constData(),
+                       QFile::encodeName(left_->path("hard.txt")).constData()) == 0);
+        for (const char* target : {"a.txt", "hard.txt"}) {
+            QVERIFY(files_.copyFile(left("a.txt"), left(target), ExistingTarget::Replace).ok());
+            QVERIFY(files_.copyFile(left(target), left("a.txt"), ExistingTarget::Replace).ok());
+        }
+        QCOMPARE(left_->contents("a.txt"), QByteArray("precious"));
+        QCOMPARE(left_->contents("hard.txt"), QByteArray("precious"));
+        QCOMPARE(statOf(left_->path("a.txt")).st_nlink, nlink_t(2));
+    }
+
+    // A link inside a tree leading outside it never steers a write or delete there.
+    void linksBelowTheRootAreNotFollowed() {
+        TempTree outside;
+        outside.addFile("victim.txt", "outside");
+        makeLink(outside.root(), right_->path("sub"));
+        left_->addFile("a.txt", "source");
+        FileIdentity created;
+
+        QVERIFY(
+            !files_.copyFile(left("a.txt"), right("sub/victim.txt"), ExistingTarget::Replace).ok());
+        QVERIFY(!files_.copyFile(left("a.txt"), right("sub/new.txt"), ExistingTarget::Refuse).ok());
+        QVERIFY(!files_.removeFile(right("sub/victim.txt")).ok());
+        QVERIFY(!files_.createDirectory(right("sub/dir")).ok());
+        QVERIFY(!files_.createEmptyFile(right("sub/empty.txt"), created).ok());
+        QCOMPARE(
+            files_.copyFile(left("a.txt"), right("../escape.txt"), ExistingTarget::Refuse).code,
+            EINVAL);
+        QCOMPARE(files_.removeFile(right("x/../../victim.txt")).code, EINVAL);
+
+        QCOMPARE(
+            QDir(outside.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"victim.txt"});
+        QCOMPARE(outside.contents("victim.txt"), QByteArray("outside"));
+    }
+
+    void deleteRemovesExactlyOneEntry() {
+        right_->addFile("plain.txt");
+        right_->addFile("target.txt", "kept");
+        makeLink(right_->path("target.txt"), right_->path("link.txt"));
+        right_->addDir("folder");
+
+        QVERIFY(files_.removeFile(right("plain.txt")).ok());
+        QVERIFY(files_.removeFile(right("link.txt")).ok());
+        QCOMPARE(files_.removeFile(right("folder")).code, EISDIR);
+        QCOMPARE(files_.removeFile(right("plain.txt")).code, ENOENT);
+
+        QVERIFY(!right_->exists("plain.txt"));
+        QCOMPARE(statOf(right_->path("link.txt"), false).st_ino, ino_t(0));
+        QCOMPARE(right_->contents("target.txt"), QByteArray("kept"));
+        QVERIFY(QFileInfo(right_->path("folder")).isDir());
+    }
+
+    // Without a root a name would be relative to the working directory: refused.
+    void unsetRootNeverUsesTheWorkingDirectory() {
+        TempTree cwd;
+        cwd.addFile("a.txt", "in the working directory");
+        left_->addFile("x");
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(cwd.root()));
+        FileIdentity created;
+        const FileResult results[] = {
+            files_.removeFile({{}, "a.txt"}),
+            files_.copyFile({{}, "a.txt"}, {{}, "b.txt"}, ExistingTarget::Replace),
+            files_.copyFile(left("x"), {{}, "a.txt"}, ExistingTarget::Replace),
+            files_.createDirectory({{}, "dir"}),
+            files_.createEmptyFile({{}, "c.txt"}, created),
+            files_.removeFile({}),
+        };
+        QVERIFY(QDir::setCurrent(previous));
+        for (const FileResult& result : results) QCOMPARE(result.code, EINVAL);
+        QCOMPARE(QDir(cwd.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"a.txt"});
+        QCOMPARE(cwd.contents("a.txt"), QByteArray("in the working directory"));
+    }
+
+    void ensureDir_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("creates");
+        QTest::newRow("new nested folders") << "a/b/c.txt" << 0 << true;
+        QTest::newRow("existing file kept") << "old.txt" << 0 << false;
+        QTest::newRow("FIFO not opened") << "fifo" << 0 << false;
+        QTest::newRow("folder blocked by a file") << "old.txt/c.txt" << ENOTDIR << false;
+        QTest::newRow("link to a folder outside") << "out/c.txt" << ENOTDIR << false;
+        QTest::newRow("link at the target") << "link.txt" << 0 << false;
+    }
+    void ensureDir() {
+        QFETCH(QString, target);
+        QFETCH(int, code);
+        QFETCH(bool, creates);
+        TempTree outside;
+        right_->addFile("old.txt", "keep me");
+        QVERIFY(::mkfifo(QFile::encodeName(right_->path("fifo")).constData(), 0644) == 0);
+        makeLink(outside.root(), right_->path("out"));
+        makeLink(outside.path("made.txt"), right_->path("link.txt"));
+
+        FileIdentity created;
+        const SidePath path{right_->nativeRoot() + '/', QFile::encodeName(target)};
+        QCOMPARE(AAF::EnsureDir(files_, path, created), code);
+        QCOMPARE(created.isValid(), creates);
+        if (creates) {
+            QVERIFY(QFileInfo(right_->path("a/b")).isDir());
+            QCOMPARE(QFileInfo(right_->path(target)).size(), 0);
+        }
+        QCOMPARE(right_->contents("old.txt"), QByteArray("keep me"));
+        QVERIFY(
+            QDir(outside.root()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    void ensureDirWithoutRootFails() {
+        FileIdentity created;
+        QCOMPARE(AAF::EnsureDir(files_, {{}, "a/b.txt"}, created), EINVAL);
+        QVERIFY(!created.isValid());
+    }
+};
+
+KESTRAMA_REGISTER_TEST(SyncFilesTest);
+#include "test_sync_files.moc"

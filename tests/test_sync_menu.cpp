@@ -1,0 +1,201 @@
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+
+#include "main_window/form1.h"
+#include "support/counting_yield.h"
+#include "support/recording_shell.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_tree.h"
+#include "support/test_registry.h"
+
+using kestrama::ListColumn;
+
+class SyncMenuTest : public QObject {
+    Q_OBJECT
+
+private:
+    kestrama::testing::ScriptedPrompter prompter_;
+    kestrama::testing::RecordingShell shell_;
+    kestrama::testing::CountingYield yield_;
+    std::unique_ptr<Form1> form_;
+    bool menuOpened_ = false;
+
+    kestrama::ComparisonList& list() { return form_->list(); }
+    QTreeView* view() { return form_->findChild<QTreeView*>("Liste"); }
+    QMenu* menu() { return form_->findChild<QMenu*>("pum"); }
+    QAction* item(int index) {
+        return menu()->findChild<QAction*>(QStringLiteral("pumXXX%1").arg(index));
+    }
+    QPoint rowCenter(int row) { return view()->visualRect(list().index(row, 0)).center(); }
+
+    void addRow(const QByteArray& left, const QString& marker, const QByteArray& right) {
+        const int row = list().size();
+        list().appendRow(left);
+        list().setMarker(row, marker);
+        list().setRightNative(row, right);
+        list().setLeftStamp(row, kestrama::StampText::fromString("2020.01.02 03:04:05"));
+        list().setRightStamp(row, kestrama::StampText::fromString("2021.01.02 03:04:05"));
+    }
+    QStringList rowTexts(int row) {
+        QStringList texts;
+        for (int c = 0; c < kestrama::kListColumnCount; ++c)
+            texts << list().text(row, ListColumn(c));
+        return texts;
+    }
+
+    // The menu runs its own event loop: act on it from a timer once it is open.
+    void whenMenuOpens(std::function<void(QMenu*)> act) {
+        menuOpened_ = false;
+        auto* timer =
+            new QTimer(form_.get());  // goes with the window, so it never acts in a later test
+        timer->setInterval(5);
+        auto tries = std::make_shared<int>(0);
+        connect(timer, &QTimer::timeout, form_.get(), [this, timer, tries, act] {
+            auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!open && ++*tries < 400) return;
+            timer->stop();
+            timer->deleteLater();
+            if (!open) return;
+            menuOpened_ = true;
+            act(open);
+        });
+        timer->start();
+    }
+    void choose(int index) {
+        whenMenuOpens([this, index](QMenu* open) {
+            if (index == 0) {
+                QTest::keyClick(open, Qt::Key_Escape);
+                return;
+            }
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(item(index)).center());
+        });
+    }
+
+private Q_SLOTS:
+    void init() {
+        yield_.count = 0;
+        yield_.onYield = nullptr;
+        form_ = std::make_unique<Form1>(
+            kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield_});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup() { form_.reset(); }
+
+    void itemsAsDesigned() {
+        const char* captions[] = {nullptr,
+                                  "--> kopiere nach rechts",
+                                  "<-- kopiere nach links",
+                                  nullptr,
+                                  "X-> rechts löschen",
+                                  "<-X links löschen",
+                                  "XX  beide löschen",
+                                  nullptr,
+                                  "][ übergehen",
+                                  nullptr,
+                                  "&Abbrechen"};
+        QCOMPARE(menu()->actions().size(), 10);
+        for (int index = 1; index <= 10; ++index) {
+            QCOMPARE(menu()->actions()[index - 1], item(index));
+            QCOMPARE(item(index)->isSeparator(), captions[index] == nullptr);
+            if (captions[index]) QCOMPARE(item(index)->text(), QString::fromUtf8(captions[index]));
+        }
+        QCOMPARE(menu()->defaultAction(), item(10));  // drawn in bold
+    }
+
+    // A left click on a row opens the menu; the choice marks that row and nothing else.
+    void choiceWritesTheMarker_data() {
+        QTest::addColumn<int>("index");  // 0: closed with Escape
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("1") << 1 << "-->";
+        QTest::newRow("2") << 2 << "<--";
+        QTest::newRow("4") << 4 << "X->";
+        QTest::newRow("5") << 5 << "<-X";
+        QTest::newRow("6 writes two characters") << 6 << "XX";
+        QTest::newRow("8") << 8 << "][";
+        QTest::newRow("10 Abbrechen") << 10 << "=";
+        QTest::newRow("Escape") << 0 << "=";
+    }
+    void choiceWritesTheMarker() {
+        QFETCH(int, index);
+        QFETCH(QString, marker);
+        addRow("a.txt", "=", "a.txt");
+        addRow("only/left.txt", "=", "");
+        QStringList expected = rowTexts(1);
+        expected[1] = marker;
+        const QStringList untouched = rowTexts(0);
+
+        choose(index);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(1));
+        QVERIFY(menuOpened_);
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(rowTexts(1), expected);
+        QCOMPARE(rowTexts(0), untouched);
+    }
+
+    // What the platform delivers for the context-menu key (or Shift+F10) and for a right
+    // click: the menu opens for the selected row, or for the row clicked.
+    void openedFromKeyboardOrRightClick_data() {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("keyboard") << true;
+        QTest::newRow("right click") << false;
+    }
+    void openedFromKeyboardOrRightClick() {
+        QFETCH(bool, keyboard);
+        addRow("a.txt", "=", "a.txt");
+        addRow("b.txt", "=", "b.txt");
+        view()->setFocus();
+        view()->setCurrentIndex(list().index(1, 0));
+        // Keyboard only: four steps down (separators are skipped) reach "<-X links löschen".
+        whenMenuOpens([](QMenu* open) {
+            for (int i = 0; i < 4; ++i) QTest::keyClick(open, Qt::Key_Down);
+            QTest::keyClick(open, Qt::Key_Return);
+        });
+        const QPoint at = keyboard ? QPoint() : rowCenter(0);
+        QContextMenuEvent event(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse,
+                                at, view()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view()->viewport(), &event);
+        QVERIFY(menuOpened_);
+        const int chosenRow = keyboard ? 1 : 0;
+        QCOMPARE(list().marker(chosenRow), QStringLiteral("<-X"));
+        QCOMPARE(list().marker(1 - chosenRow), QStringLiteral("="));
+    }
+
+    // The menu stays usable during the run's yields, and a row still to come is carried
+    // out with the marker chosen meanwhile.
+    void markerChangedDuringTheRun() {
+        kestrama::testing::TempTree left, right;
+        for (const char* name : {"z.txt", "y.txt"}) {
+            left.addFile(name, "left");
+            right.addFile(name, "right");
+        }
+        form_->roots() = {left.nativeRoot() + '/', right.nativeRoot() + '/'};
+        addRow("z.txt", "][", "z.txt");
+        addRow("y.txt", "][", "y.txt");
+        yield_.onYield = [this](int turn) {
+            if (turn != 1) return;
+            choose(4);
+            QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
+        };
+        form_->findChild<QRadioButton*>("CompModeOpt1")->click();
+        form_->findChild<QPushButton*>("Btn7")->click();
+
+        QVERIFY(menuOpened_);
+        QVERIFY(prompter_.asked.isEmpty());
+        QCOMPARE(list().size(), 0);
+        QVERIFY(left.exists("z.txt") && !right.exists("z.txt"));
+        QVERIFY(left.exists("y.txt") && right.exists("y.txt"));
+    }
+};
+
+KESTRAMA_REGISTER_TEST(SyncMenuTest);
+#include "test_sync_menu.moc"

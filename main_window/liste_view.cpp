@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <memory>
 
@@ -89,7 +90,22 @@ void ListeView::contextMenuEvent(QContextMenuEvent* event) {
         Q_EMIT rowMenuRequested(event->globalPos());
         return;
     }
-    // From the keyboard: open it on the selected row, below its text.
+    requestMenuForSelectedRow();
+}
+
+void ListeView::keyPressEvent(QKeyEvent* event) {
+    // The platform turns the context-menu key into a context-menu event; Shift+F10, the
+    // other keyboard way to a popup menu on Linux desktops, arrives as a plain key.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        requestMenuForSelectedRow();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void ListeView::requestMenuForSelectedRow() {
+    // Opened from the keyboard: on the selected row, below its text.
     const int row = selectedRow();
     if (row < 0) return;
     const QRect rect = visualRect(model()->index(row, 0));

@@ -40,9 +40,11 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool dropsAllowed() const { return !dropGate_ || dropGate_(); }
+    void requestMenuForSelectedRow();
 
     std::function<bool()> dropGate_;
 };

@@ -146,8 +146,10 @@ private Q_SLOTS:
     // click: the menu opens for the selected row, or for the row clicked.
     void openedFromKeyboardOrRightClick_data() {
         QTest::addColumn<bool>("keyboard");
-        QTest::newRow("keyboard") << true;
-        QTest::newRow("right click") << false;
+        QTest::addColumn<bool>("shiftF10");
+        QTest::newRow("context-menu key") << true << false;
+        QTest::newRow("shift+f10") << true << true;
+        QTest::newRow("right click") << false << false;
     }
     void openedFromKeyboardOrRightClick() {
         QFETCH(bool, keyboard);
@@ -160,10 +162,15 @@ private Q_SLOTS:
             for (int i = 0; i < 4; ++i) QTest::keyClick(open, Qt::Key_Down);
             QTest::keyClick(open, Qt::Key_Return);
         });
-        const QPoint at = keyboard ? QPoint() : rowCenter(0);
-        QContextMenuEvent event(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse,
-                                at, view()->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(view()->viewport(), &event);
+        QFETCH(bool, shiftF10);
+        if (shiftF10) {
+            QTest::keyClick(view(), Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            const QPoint at = keyboard ? QPoint() : rowCenter(0);
+            QContextMenuEvent event(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse,
+                                    at, view()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view()->viewport(), &event);
+        }
         QVERIFY(menuOpened_);
         const int chosenRow = keyboard ? 1 : 0;
         QCOMPARE(list().marker(chosenRow), QStringLiteral("<-X"));

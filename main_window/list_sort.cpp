@@ -1,8 +1,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <numeric>
+#include <unordered_map>
 
 #include "main_window/comparison_list.h"
 #include "platform/native_path.h"
@@ -10,100 +10,233 @@
 namespace kestrama {
 namespace {
 
-// Alphabetical without regard to letter case; equal keys fall back to the exact text,
-// and the empty text comes first.
-struct TextKey {
-    QString folded;
-    QString exact;
+// Order of the list: alphabetical without regard to letter case (case-folded text in code
+// point order), equal texts by their exact text, equal rows in their previous order; the
+// empty text comes first.
+//
+// A million rows must sort in well under a second, so no comparison allocates: each row's
+// key is compared sixteen bytes at a time, held inline next to the row number; rows whose
+// first sixteen bytes tie are ordered by the next sixteen, and so on.
+
+// Sixteen bytes of a key from some offset on, zero-padded, as two big-endian numbers, so
+// that comparing the numbers compares the bytes.
+struct SortEntry {
+    quint64 high = 0;
+    quint64 low = 0;
+    quint32 row = 0;
 };
 
-bool textLess(const TextKey& a, const TextKey& b) {
-    if (const int c = a.folded.compare(b.folded); c != 0) return c < 0;
-    return a.exact < b.exact;
+constexpr qsizetype kChunk = 16;
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+
+bool isAscii(const QByteArray& bytes) {
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80) return false;
+    return true;
 }
 
-std::vector<TextKey> nameKeys(const std::vector<ListRow>& rows, bool left) {
-    std::vector<TextKey> keys;
-    keys.reserve(rows.size());
-    for (const ListRow& row : rows) {
-        QString exact = displayName(left ? row.left : row.right);
-        QString folded = exact.toCaseFolded();
-        keys.push_back({std::move(folded), std::move(exact)});
+quint64 packEight(const char* bytes, qsizetype available, bool lower) {
+    quint64 packed = 0;
+    for (qsizetype i = 0; i < 8; ++i) {
+        const char c = i < available ? (lower ? asciiLower(bytes[i]) : bytes[i]) : '\0';
+        packed = (packed << 8) | uchar(c);
     }
-    return keys;
+    return packed;
 }
 
-int stampCompare(const StampText& a, const StampText& b) {
-    const int common = std::min(a.length(), b.length());
-    if (const int c = std::memcmp(a.data(), b.data(), std::size_t(common)); c != 0) return c;
-    return a.length() - b.length();
+// A key's bytes, and whether ASCII letters still have to be lowered on the way.
+struct KeyBytes {
+    const char* data;
+    qsizetype size;
+    bool lower;
+};
+
+void loadChunk(SortEntry& entry, const KeyBytes& key, qsizetype offset) {
+    const qsizetype rest = std::max<qsizetype>(0, key.size - offset);
+    entry.high = packEight(key.data + offset, std::min<qsizetype>(rest, 8), key.lower);
+    entry.low = packEight(key.data + offset + 8, std::max<qsizetype>(0, rest - 8), key.lower);
+}
+
+// The keys of a name column: a plain ASCII name is its own key, lowered as it is read;
+// any other name is case-folded once, ahead of the sort.
+class NameKeys {
+public:
+    NameKeys(const std::vector<ListRow>& rows, bool left) : rows_(rows), left_(left) {
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const QByteArray& name = native(quint32(row));
+            if (!isAscii(name)) folded_.emplace(quint32(row), displayName(name).toCaseFolded().toUtf8());
+        }
+    }
+    KeyBytes key(quint32 row) const {
+        if (!folded_.empty()) {
+            const auto found = folded_.find(row);
+            if (found != folded_.end()) return {found->second.constData(), found->second.size(), false};
+        }
+        const QByteArray& name = native(row);
+        return {name.constData(), name.size(), true};
+    }
+    // Rows whose folded names are equal: by the exact text (UTF-8 bytes are in code point order).
+    int exactCompare(quint32 a, quint32 b) const {
+        const QByteArray& x = native(a);
+        const QByteArray& y = native(b);
+        const int c = std::memcmp(x.constData(), y.constData(), std::size_t(std::min(x.size(), y.size())));
+        return c != 0 ? c : int(x.size() > y.size()) - int(x.size() < y.size());
+    }
+
+private:
+    const QByteArray& native(quint32 row) const { return left_ ? rows_[row].left : rows_[row].right; }
+
+    const std::vector<ListRow>& rows_;
+    bool left_;
+    std::unordered_map<quint32, QByteArray> folded_;
+};
+
+// The keys of a timestamp column: the text itself.
+class StampKeys {
+public:
+    StampKeys(const std::vector<ListRow>& rows, bool left) : rows_(rows), left_(left) {}
+    KeyBytes key(quint32 row) const {
+        const StampText& stamp = left_ ? rows_[row].leftStamp : rows_[row].rightStamp;
+        return {stamp.data(), stamp.length(), false};
+    }
+    int exactCompare(quint32, quint32) const { return 0; }
+
+private:
+    const std::vector<ListRow>& rows_;
+    bool left_;
+};
+
+template <typename Keys>
+class ChunkedSort {
+public:
+    ChunkedSort(const Keys& keys, bool descending) : keys_(keys), descending_(descending) {}
+
+    // Orders entries [begin, end), whose keys are known to be equal before offset.
+    void sort(SortEntry* begin, SortEntry* end, qsizetype offset) const {
+        bool longer = false;
+        for (SortEntry* e = begin; e != end; ++e) {
+            const KeyBytes key = keys_.key(e->row);
+            loadChunk(*e, key, offset);
+            longer = longer || key.size > offset + kChunk;
+        }
+        std::sort(begin, end, [this](const SortEntry& a, const SortEntry& b) {
+            if (a.high != b.high) return (a.high < b.high) != descending_;
+            if (a.low != b.low) return (a.low < b.low) != descending_;
+            return a.row < b.row;
+        });
+        for (SortEntry* run = begin; run != end;) {
+            SortEntry* runEnd = run + 1;
+            while (runEnd != end && runEnd->high == run->high && runEnd->low == run->low) ++runEnd;
+            if (runEnd - run > 1) {
+                if (longer)
+                    sort(run, runEnd, offset + kChunk);
+                else
+                    sortEqualKeys(run, runEnd);
+            }
+            run = runEnd;
+        }
+    }
+
+private:
+    void sortEqualKeys(SortEntry* begin, SortEntry* end) const {
+        std::sort(begin, end, [this](const SortEntry& a, const SortEntry& b) {
+            if (const int c = keys_.exactCompare(a.row, b.row); c != 0) return (c < 0) != descending_;
+            return a.row < b.row;
+        });
+    }
+
+    const Keys& keys_;
+    bool descending_;
+};
+
+template <typename Keys>
+std::vector<quint32> orderByKeys(const Keys& keys, std::size_t n, bool descending) {
+    std::vector<SortEntry> entries(n);
+    for (std::size_t i = 0; i < n; ++i) entries[i].row = quint32(i);
+    ChunkedSort<Keys>(keys, descending).sort(entries.data(), entries.data() + n, 0);
+    std::vector<quint32> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].row;
+    return order;
+}
+
+// Few distinct markers exist: rank their texts once, then place the rows by rank, keeping
+// the previous order within each rank.
+std::vector<quint32> orderByMarker(const std::vector<ListRow>& rows, const QStringList& markerTexts,
+                                   bool descending) {
+    std::vector<int> byText(std::size_t(markerTexts.size()));
+    std::iota(byText.begin(), byText.end(), 0);
+    std::stable_sort(byText.begin(), byText.end(), [&](int a, int b) {
+        const QString& x = markerTexts[a];
+        const QString& y = markerTexts[b];
+        if (const int c = x.toCaseFolded().compare(y.toCaseFolded()); c != 0) return c < 0;
+        return x < y;
+    });
+    std::vector<std::size_t> rank(byText.size());
+    for (std::size_t r = 0; r < byText.size(); ++r)
+        rank[std::size_t(byText[r])] = descending ? byText.size() - 1 - r : r;
+
+    std::vector<std::size_t> start(byText.size() + 1, 0);
+    for (const ListRow& row : rows) ++start[rank[row.marker] + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<quint32> order(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) order[start[rank[rows[i].marker]]++] = quint32(i);
+    return order;
+}
+
+// Moves the rows into the new order in place (order[to] is the row that goes to `to`), so
+// that a large list is never held twice.
+void permute(std::vector<ListRow>& rows, const std::vector<quint32>& order) {
+    std::vector<bool> placed(rows.size(), false);
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (placed[start]) continue;
+        ListRow first = std::move(rows[start]);
+        std::size_t to = start;
+        for (;;) {
+            placed[to] = true;
+            const std::size_t from = order[to];
+            if (from == start) {
+                rows[to] = std::move(first);
+                break;
+            }
+            rows[to] = std::move(rows[from]);
+            to = from;
+        }
+    }
 }
 
 }  // namespace
 
 void ComparisonList::sortRows() {
     const std::size_t n = rows_.size();
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-
-    // A comparator that says whether row a sorts before row b in ascending order.
-    std::vector<TextKey> keys;
-    std::vector<int> markerRank;
-    std::function<bool(int, int)> ascending;
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    std::vector<quint32> order;
     switch (ListColumn(sortColumn_)) {
         case ListColumn::LeftName:
         case ListColumn::RightName:
-            keys = nameKeys(rows_, ListColumn(sortColumn_) == ListColumn::LeftName);
-            ascending = [&keys](int a, int b) { return textLess(keys[std::size_t(a)], keys[std::size_t(b)]); };
+            order = orderByKeys(NameKeys(rows_, ListColumn(sortColumn_) == ListColumn::LeftName), n, descending);
             break;
-        case ListColumn::Marker: {
-            // Few distinct markers: rank them once, then compare ranks.
-            std::vector<int> byText(std::size_t(markerTexts_.size()));
-            std::iota(byText.begin(), byText.end(), 0);
-            std::vector<TextKey> markerKeys;
-            for (const QString& m : markerTexts_) markerKeys.push_back({m.toCaseFolded(), m});
-            std::stable_sort(byText.begin(), byText.end(), [&](int a, int b) {
-                return textLess(markerKeys[std::size_t(a)], markerKeys[std::size_t(b)]);
-            });
-            markerRank.resize(byText.size());
-            for (std::size_t r = 0; r < byText.size(); ++r) markerRank[std::size_t(byText[r])] = int(r);
-            ascending = [this, &markerRank](int a, int b) {
-                return markerRank[rows_[std::size_t(a)].marker] < markerRank[rows_[std::size_t(b)].marker];
-            };
+        case ListColumn::Marker:
+            order = orderByMarker(rows_, markerTexts_, descending);
             break;
-        }
         case ListColumn::LeftStamp:
-        case ListColumn::RightStamp: {
-            const bool left = ListColumn(sortColumn_) == ListColumn::LeftStamp;
-            ascending = [this, left](int a, int b) {
-                const ListRow& ra = rows_[std::size_t(a)];
-                const ListRow& rb = rows_[std::size_t(b)];
-                return stampCompare(left ? ra.leftStamp : ra.rightStamp,
-                                    left ? rb.leftStamp : rb.rightStamp) < 0;
-            };
+        case ListColumn::RightStamp:
+            order = orderByKeys(StampKeys(rows_, ListColumn(sortColumn_) == ListColumn::LeftStamp), n, descending);
             break;
-        }
         case ListColumn::Spare:
             return;  // every cell is empty: nothing moves
     }
-    if (sortOrder_ == Qt::AscendingOrder)
-        std::stable_sort(order.begin(), order.end(), ascending);
-    else
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return ascending(b, a); });
 
     const bool notify = !inBatch();
     if (notify) Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<ListRow> sorted;
-    sorted.reserve(n);
-    for (int from : order) sorted.push_back(std::move(rows_[std::size_t(from)]));
-    rows_ = std::move(sorted);
+    permute(rows_, order);
     if (!notify) return;
 
     // Keep the selection and the current row on the rows they belonged to.
     const QModelIndexList persistent = persistentIndexList();
     if (!persistent.isEmpty()) {
         std::vector<int> newPosition(n);
-        for (std::size_t to = 0; to < n; ++to) newPosition[std::size_t(order[to])] = int(to);
+        for (std::size_t to = 0; to < n; ++to) newPosition[order[to]] = int(to);
         QModelIndexList moved;
         moved.reserve(persistent.size());
         for (const QModelIndex& idx : persistent)

@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 #include "main_window/column_click.h"
 #include "main_window/comparison_list.h"
@@ -76,6 +77,49 @@ private Q_SLOTS:
         QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"", "a", "B", "b", "b", "C"}));
         // Stable: the two "b" rows keep their order.
         QCOMPARE(column(list, ListColumn::Marker), (QStringList{"3", "4", "2", "1", "6", "5"}));
+    }
+
+    void sortComparesWholeNamesPastSharedPrefixes() {
+        // Names that agree in their first 16 or more bytes, a name that is a prefix of
+        // another, case variants and letters outside ASCII (folded, in code point order).
+        const QStringList names{"ordner_sehr_lang/unterordner/b.txt",
+                                "abcdefghijklmnopq",
+                                "Zebra.txt",
+                                "äpfel.txt",
+                                "ordner_sehr_lang/unterordner/a.txt",
+                                "Äpfel.txt",
+                                "abcdefghijklmnop",
+                                "Ordner_sehr_lang/Unterordner/A.txt",
+                                "apfel.txt"};
+        const QStringList ascending{"abcdefghijklmnop",
+                                    "abcdefghijklmnopq",
+                                    "apfel.txt",
+                                    "Ordner_sehr_lang/Unterordner/A.txt",
+                                    "ordner_sehr_lang/unterordner/a.txt",
+                                    "ordner_sehr_lang/unterordner/b.txt",
+                                    "Zebra.txt",
+                                    "Äpfel.txt",
+                                    "äpfel.txt"};
+        ComparisonList list;
+        fill(list, names);
+        list.setAutoSort(true);
+        QCOMPARE(column(list, ListColumn::LeftName), ascending);
+        list.setSortOrder(Qt::DescendingOrder);
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(column(list, ListColumn::LeftName), descending);
+    }
+
+    void descendingSortKeepsEqualRowsInOrder() {
+        ComparisonList list;
+        fill(list, {"b", "a", "b", "c"}, {"1", "2", "3", "4"});
+        const char* stamps[] = {"2001.01.01 10:00:00", "2001.01.01 09:00:00", "2001.01.01 10:00:00", ""};
+        for (int row = 0; row < 4; ++row) list.setText(row, ListColumn::LeftStamp, QString::fromLatin1(stamps[row]));
+        list.setSortOrder(Qt::DescendingOrder);
+        list.setAutoSort(true);
+        QCOMPARE(column(list, ListColumn::Marker), (QStringList{"4", "1", "3", "2"}));
+        list.setSortColumn(int(ListColumn::LeftStamp));
+        QCOMPARE(column(list, ListColumn::Marker), (QStringList{"1", "3", "2", "4"}));
     }
 
     void writingACellNeverMovesARow() {

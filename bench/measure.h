@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+class Stopwatch {
+public:
+    Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+    double seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+using Samples = std::vector<double>;
+double median(Samples samples);
+
+// Prints one line per figure as soon as it is known, and remembers whether every target
+// was met.
+class Report {
+public:
+    // program against a standard tool run on the same data in the same invocation.
+    void ratio(const std::string& name, const Samples& program, const std::string& tool,
+               const Samples& toolRuns, double maxRatio, double longestGapMs);
+    // The same run with SpeedCheck unchecked (yielding) against checked (not yielding).
+    void yieldCost(const std::string& name, const Samples& unchecked, const Samples& checked,
+                   double maxPercent);
+    void seconds(const std::string& name, const Samples& runs, double maxSeconds,
+                 double longestGapMs);
+    void megabytes(const std::string& name, double megabytes, double maxMegabytes,
+                   const std::string& detail);
+    // A failed check of what a run did: counts as a missed target.
+    void failure(const std::string& what);
+
+    bool allMet() const { return missed_ == 0; }
+    int missed() const { return missed_; }
+
+private:
+    void print(const std::string& line, bool met, const std::string& target,
+               const std::string& shortfall, double longestGapMs);
+
+    int missed_ = 0;
+};
+
+}  // namespace bench

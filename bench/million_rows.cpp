@@ -1,0 +1,139 @@
+#include <QByteArray>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+
+#include "anchor_tools.h"
+#include "figures.h"
+#include "main_window/form1.h"
+#include "page_cache.h"
+#include "window_session.h"
+
+namespace bench {
+namespace {
+
+constexpr int kRows = 1'000'000;
+
+// A relative path as a scan of a deep tree would report it.
+QByteArray nameFor(int i) {
+    char text[96];
+    const int a = i % 997, b = i % 89, c = i % 13;
+    switch (i % 4) {
+        case 0: std::snprintf(text, sizeof text, "Datei_%07d.bin", i); break;
+        case 1: std::snprintf(text, sizeof text, "Ordner_%04d/Datei_%07d.bin", a, i); break;
+        case 2: std::snprintf(text, sizeof text, "Ordner_%04d/Bilder_%02d/datei_%07d.jpg", a, b, i); break;
+        default:
+            std::snprintf(text, sizeof text, "Ordner_%04d/Projekte_%02d/Teil_%02d/Datei_%07d.txt", a, b, c, i);
+    }
+    return QByteArray(text);
+}
+
+kestrama::StampText stampFor(std::int64_t seconds) {
+    const time_t t = time_t(seconds);
+    tm parts {};
+    gmtime_r(&t, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d:%02d", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return kestrama::StampText::fromLatin1(text, 19);
+}
+
+// A million rows in random order: most files on both sides (a third of them newer on the
+// left, a third newer on the right), a few on one side only; marked as an age comparison
+// would mark them.
+void fillRows(kestrama::ComparisonList& list) {
+    const QString orphanLeft = QStringLiteral("? -->"), orphanRight = QStringLiteral("? <--");
+    const QString same = QStringLiteral("="), toRight = QStringLiteral("-->"),
+                  toLeft = QStringLiteral("<--");
+    std::vector<int> order(kRows);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    std::mt19937 random(4);
+    list.clear();
+    list.reserve(kRows);
+    list.beginBatch();
+    for (int row = 0; row < kRows; ++row) {
+        const int i = order[std::size_t(row)];
+        const QByteArray name = nameFor(i);
+        const bool leftOnly = i % 50 == 0, rightOnly = i % 50 == 1;
+        const std::int64_t time = 1577836800 + random() % 100'000'000;
+        list.appendRow(rightOnly ? QByteArray() : name);
+        if (!rightOnly) list.setLeftStamp(row, stampFor(time));
+        if (leftOnly) {
+            list.setMarker(row, orphanLeft);
+            continue;
+        }
+        list.setRightNative(row, name);
+        list.setRightStamp(row, stampFor(time + (i % 3 == 0 ? 0 : i % 3 == 1 ? 3600 : -3600)));
+        list.setMarker(row, rightOnly ? orphanRight : i % 3 == 0 ? same : i % 3 == 1 ? toLeft : toRight);
+    }
+    list.endBatch();
+}
+
+bool sortedByLeftName(const kestrama::ComparisonList& list) {
+    for (int row = 1; row < list.size(); row += 997)
+        if (list.text(row - 1, kestrama::ListColumn::LeftName)
+                .compare(list.text(row, kestrama::ListColumn::LeftName), Qt::CaseInsensitive) > 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void ageComparisonFigure(Report& report, const BenchSetup& setup) {
+    WindowSession session;
+    fillRows(session.form().list());
+    session.selectAgeMode(true);
+
+    Samples compare;
+    double gap = 0;
+    for (int run = 0; run < setup.runs; ++run) {
+        compare.push_back(session.compare());
+        gap = std::max(gap, session.lastLongestGapMs());
+        if (!session.lastBoxText().contains(QStringLiteral("von 1000000 Dateien")))
+            throw std::runtime_error("unexpected report: " + session.lastBoxText().toStdString());
+    }
+    report.seconds("age comparison of 1000000 rows", compare, 1.0, gap);
+}
+
+void sortFigures(Report& report, const BenchSetup& setup) {
+    WindowSession session;
+    fillRows(session.form().list());
+    Samples byName, byMarker;
+    for (int run = 0; run < setup.runs; ++run) {
+        session.clickHeader(5);  // a random order again: the left times are random
+        byName.push_back(session.clickHeader(1));
+        if (!sortedByLeftName(session.form().list())) throw std::runtime_error("not sorted by column 1");
+        byMarker.push_back(session.clickHeader(2));
+    }
+    report.seconds("sorting 1000000 rows by column 1", byName, 0.6, -1);
+    report.seconds("sorting 1000000 rows by column 2", byMarker, 0.6, -1);
+}
+
+void memoryFigure(Report& report, const BenchSetup& setup) {
+    warmMetadata(setup.million());
+    std::string output;
+    const long long peak = runForPeakMemory({setup.self, "--memory-child", setup.million()}, output);
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    report.megabytes("peak resident memory with 1000000 rows", double(peak) / 1e6, 250, output);
+}
+
+int memoryChild(const std::string& tree) {
+    WindowSession session;
+    const QByteArray folder = QByteArray::fromStdString(tree);
+    const double left = session.dropLeft(folder);
+    const double right = session.dropRight(folder);
+    session.selectAgeMode(true);
+    const double compare = session.compare();
+    const double byMarker = session.clickHeader(2);
+    const double byName = session.clickHeader(1);
+    std::printf("%d rows; left drop %.2f s, right drop %.2f s, age comparison %.2f s, sorting by "
+                "column 2 %.2f s and column 1 %.2f s",
+                session.form().list().size(), left, right, compare, byMarker, byName);
+    return session.form().list().size() == kRows ? 0 : 1;
+}
+
+}  // namespace bench

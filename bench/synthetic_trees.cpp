@@ -1,0 +1,188 @@
+#include "synthetic_trees.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace bench {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path) {
+    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void writeAll(int fd, const char* data, std::size_t size, const std::string& path) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) fail("cannot write", path);
+        data += written;
+        size -= std::size_t(written);
+    }
+}
+
+// Pseudo-random bytes from which every file takes a slice.
+std::vector<char> randomBytes(std::size_t size, std::uint32_t seed) {
+    std::vector<char> bytes(size);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull ^ seed;
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::memcpy(bytes.data() + i, &state, 8);
+    }
+    return bytes;
+}
+
+struct Folder {
+    int parent;
+    int depth;
+    std::string path;  // relative to the root; empty for the root itself
+};
+
+// Each folder below the root hangs under a folder drawn at random among those that may
+// still have children, so the tree is irregular, like a real one, and no deeper than asked.
+std::vector<Folder> planFolders(const TreeShape& shape, std::mt19937& random) {
+    std::vector<Folder> folders{{-1, 0, {}}};
+    std::vector<int> open{0};
+    for (int i = 1; i < shape.folders; ++i) {
+        const int parent = open[random() % open.size()];
+        const int depth = folders[std::size_t(parent)].depth + 1;
+        char name[32];
+        std::snprintf(name, sizeof name, "Ordner_%04d", i);
+        const std::string& above = folders[std::size_t(parent)].path;
+        folders.push_back({parent, depth, above.empty() ? name : above + "/" + name});
+        if (depth < shape.maxDepth) open.push_back(i);
+    }
+    return folders;
+}
+
+std::string describe(const TreeShape& shape) {
+    std::ostringstream text;
+    text << "v1 " << shape.folders << ' ' << shape.maxDepth << ' ' << shape.filesPerFolder << ' '
+         << shape.minSize << ' ' << shape.maxSize << ' ' << shape.seed << '\n';
+    return text.str();
+}
+
+}  // namespace
+
+void makeDirectories(const std::string& path) {
+    for (std::size_t slash = 1; slash != std::string::npos;) {
+        slash = path.find('/', slash + 1);
+        const std::string prefix = path.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) fail("cannot create", prefix);
+    }
+}
+
+void makeTree(const std::string& root, const TreeShape& shape) {
+    std::mt19937 random(shape.seed);
+    const std::vector<Folder> folders = planFolders(shape, random);
+    const std::vector<char> bytes = randomBytes(1 << 20, shape.seed);
+    const std::size_t sliceRoom = bytes.size() - std::size_t(shape.maxSize);
+    constexpr std::int64_t kStartOf2020 = 1577836800;
+
+    makeDirectories(root);
+    int fileNumber = 0;
+    for (const Folder& folder : folders) {
+        const std::string path = folder.path.empty() ? root : root + "/" + folder.path;
+        if (!folder.path.empty() && ::mkdir(path.c_str(), 0755) != 0) fail("cannot create", path);
+        const Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() < 0) fail("cannot open", path);
+        for (int f = 0; f < shape.filesPerFolder; ++f, ++fileNumber) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Datei_%07d.bin", fileNumber);
+            const Fd file(::openat(dir.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            if (file.get() < 0) fail("cannot create", path + "/" + name);
+            const int span = shape.maxSize - shape.minSize + 1;
+            const int size = shape.minSize + int(random() % unsigned(span));
+            if (size > 0)
+                writeAll(file.get(), bytes.data() + random() % sliceRoom, std::size_t(size), name);
+            // Modification times spread over several years, seconds included.
+            const timespec times[2] = {{0, UTIME_OMIT},
+                                       {kStartOf2020 + std::int64_t(random() % 100'000'000u), 0}};
+            if (::futimens(file.get(), times) != 0) fail("cannot set the time of", name);
+        }
+    }
+}
+
+bool ensureTree(const std::string& root, const TreeShape& shape) {
+    const std::string marker = root + ".done";
+    std::ifstream in(marker);
+    std::string found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (found == describe(shape)) return false;
+    ::unlink(marker.c_str());
+    removeTree(root);
+    makeTree(root, shape);
+    ::sync();  // so that no write-back of the new tree runs during a measurement
+    std::ofstream(marker) << describe(shape);
+    return true;
+}
+
+void makeLargeFile(const std::string& path, std::int64_t size, std::uint32_t seed) {
+    std::vector<char> chunk = randomBytes(4 << 20, seed);
+    const Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0) fail("cannot create", path);
+    for (std::int64_t done = 0, n = 0; done < size; ++n) {
+        std::memcpy(chunk.data(), &n, sizeof n);  // no two chunks alike
+        const std::size_t part = std::size_t(std::min<std::int64_t>(size - done, std::int64_t(chunk.size())));
+        writeAll(file.get(), chunk.data(), part, path);
+        done += std::int64_t(part);
+    }
+    if (::fdatasync(file.get()) != 0) fail("cannot flush", path);
+}
+
+void flipLastByte(const std::string& path) {
+    const Fd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || info.st_size == 0) fail("cannot open", path);
+    char last = 0;
+    if (::pread(file.get(), &last, 1, info.st_size - 1) != 1) fail("cannot read", path);
+    last = char(~last);
+    if (::pwrite(file.get(), &last, 1, info.st_size - 1) != 1) fail("cannot write", path);
+}
+
+void removeTree(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return;
+    const auto removeEntry = [](const char* entry, const struct stat*, int, FTW*) {
+        return ::remove(entry) == 0 || errno == ENOENT ? 0 : -1;
+    };
+    if (::nftw(path.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS) != 0) fail("cannot remove", path);
+}
+
+std::int64_t countFiles(const std::string& root) {
+    static thread_local std::int64_t counted;
+    counted = 0;
+    const auto count = [](const char*, const struct stat*, int type, FTW*) {
+        if (type == FTW_F) ++counted;
+        return 0;
+    };
+    if (::nftw(root.c_str(), count, 64, FTW_PHYS) != 0) fail("cannot walk", root);
+    return counted;
+}
+
+}  // namespace bench

@@ -1,0 +1,105 @@
+#include "window_session.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+#include <stdexcept>
+
+#include "main_window/form1.h"
+
+namespace bench {
+namespace {
+
+template <typename T>
+T* control(Form1& form, const char* name) {
+    T* found = form.findChild<T*>(QString::fromLatin1(name));
+    if (!found) throw std::runtime_error(std::string("no control ") + name);
+    return found;
+}
+
+}  // namespace
+
+WindowSession::WindowSession() {
+    kestrama::PlatformServices services;
+    services.prompter = &prompter_;
+    services.uiYield = &yields_;
+    form_ = std::make_unique<Form1>(services);
+    form_->show();
+    if (!QTest::qWaitForWindowExposed(form_.get())) throw std::runtime_error("window not shown");
+    settle();
+}
+
+WindowSession::~WindowSession() = default;
+
+void WindowSession::setSpeedCheck(bool checked) {
+    control<QCheckBox>(*form_, "SpeedCheck")->setChecked(checked);
+}
+
+void WindowSession::selectAgeMode(bool age) {
+    control<QRadioButton>(*form_, age ? "CompModeOpt1" : "CompModeOpt0")->setChecked(true);
+}
+
+double WindowSession::dropLeft(const QByteArray& folder) { return drop(folder, 10); }
+
+double WindowSession::dropRight(const QByteArray& folder) {
+    const int firstColumn = control<QTreeView>(*form_, "Liste")->header()->sectionSize(0);
+    return drop(folder, firstColumn + 10);
+}
+
+double WindowSession::drop(const QByteArray& folder, int x) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromLocal8Bit(folder))});
+    const int boxes = boxCount();
+    const double seconds = timed([&] { form_->Liste_OLEDragDrop(data, x); });
+    if (boxCount() != boxes) throw std::runtime_error("the drop showed a box: " + lastBoxText().toStdString());
+    return seconds;
+}
+
+double WindowSession::compare() {
+    prompter_.script({kestrama::MessageAnswer::No});
+    const int boxes = boxCount();
+    const double seconds = timed([&] { form_->Btn_Click(8); });
+    if (boxCount() != boxes + 1) throw std::runtime_error("the comparison showed no report");
+    return seconds;
+}
+
+double WindowSession::synchronise() {
+    const int boxes = boxCount();
+    const double seconds = timed([&] { form_->Btn_Click(7); });
+    if (boxCount() != boxes) throw std::runtime_error("the synchronisation reported: " + lastBoxText().toStdString());
+    return seconds;
+}
+
+double WindowSession::clickHeader(int n) {
+    return timed([&] { form_->Liste_ColumnClick(n); });
+}
+
+QString WindowSession::lastBoxText() const {
+    return prompter_.asked.isEmpty() ? QString() : prompter_.asked.last().text;
+}
+
+template <typename Handler>
+double WindowSession::timed(Handler handler) {
+    settle();
+    yields_.runStarts();
+    const Stopwatch watch;
+    handler();
+    yields_.runEnded();
+    settle();
+    const double seconds = watch.seconds();
+    lastGapMs_ = yields_.longestGapMs();
+    lastTurns_ = yields_.turns();
+    return seconds;
+}
+
+void WindowSession::settle() {
+    // Delayed layouts run from a zero timer, repaints from posted update requests.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+}  // namespace bench

@@ -1,0 +1,31 @@
+#include "yield_recorder.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace bench {
+
+void YieldRecorder::processPendingEvents() {
+    closeGap(Clock::now());
+    ++turns_;
+    QCoreApplication::processEvents();
+    gapStart_ = Clock::now();
+}
+
+void YieldRecorder::runStarts() {
+    recording_ = true;
+    longest_ = {};
+    turns_ = 0;
+    gapStart_ = Clock::now();
+}
+
+void YieldRecorder::runEnded() {
+    closeGap(Clock::now());
+    recording_ = false;
+}
+
+void YieldRecorder::closeGap(Clock::time_point now) {
+    if (recording_) longest_ = std::max(longest_, now - gapStart_);
+}
+
+}  // namespace bench

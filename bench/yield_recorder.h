@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+
+#include "platform/ui_yield.h"
+
+namespace bench {
+
+// The window's yield during the benchmark: it still processes pending events, and it
+// records the longest stretch in which a run kept the event loop waiting (from the end of
+// one turn, or the start of the run, to the start of the next turn, or the end of the run).
+class YieldRecorder final : public kestrama::UiYield {
+public:
+    void processPendingEvents() override;
+
+    // Around one run of a handler.
+    void runStarts();
+    void runEnded();
+
+    double longestGapMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+    long long turns() const { return turns_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void closeGap(Clock::time_point now);
+
+    bool recording_ = false;
+    Clock::time_point gapStart_;
+    Clock::duration longest_{};
+    long long turns_ = 0;
+};
+
+}  // namespace bench

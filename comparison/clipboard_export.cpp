@@ -8,7 +8,8 @@
 
 namespace common {
 
-QString clipboardText(const kestrama::ComparisonList& list, kestrama::RunView& view, qint32 rowCount) {
+QString clipboardText(const kestrama::ComparisonList& list, kestrama::RunView& view,
+                      qint32 rowCount) {
     const qint32 rows = std::min(rowCount, qint32(list.size()));
     QString text;
     for (qint32 i = 1; i <= rows; ++i) {

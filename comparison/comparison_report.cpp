@@ -30,7 +30,8 @@ constexpr CountLine kAgeLines[] = {
 };
 
 template <std::size_t Size>
-void appendCountLines(QStringList& lines, const ComparisonOutcome& outcome, const CountLine (&table)[Size]) {
+void appendCountLines(QStringList& lines, const ComparisonOutcome& outcome,
+                      const CountLine (&table)[Size]) {
     for (const CountLine& line : table) {
         const qint32 count = outcome.*line.count;
         if (count != 0) lines << QString::number(count) + QString::fromUtf8(line.words);
@@ -54,7 +55,8 @@ QString reportText(const ComparisonOutcome& outcome) {
     else
         appendCountLines(lines, outcome, kAgeLines);
     lines << underline << QString()
-          << QStringLiteral("Möchten Sie die Vergleichsliste jetzt in die Zwischenablage kopieren?");
+          << QStringLiteral(
+                 "Möchten Sie die Vergleichsliste jetzt in die Zwischenablage kopieren?");
     return lines.join(u'\r');
 }
 
@@ -62,7 +64,8 @@ void reportAndExport(kestrama::RunContext& ctx, const ComparisonOutcome& outcome
     const QString text = reportText(outcome);
     SetStatus(ctx.view, 2, outcome.modeWord() + QStringLiteral("vergleich fertig!"));
     const kestrama::MessageRequest box{text, kestrama::MessageButtons::YesNo,
-                                       kestrama::MessageIcon::Information, 0, kestrama::productName()};
+                                       kestrama::MessageIcon::Information, 0,
+                                       kestrama::productName()};
     if (ctx.prompter.ask(box) == kestrama::MessageAnswer::Yes) {
         SetStatus(ctx.view, 2, QStringLiteral("Liste wird in die Zwischenablage kopiert ..."));
         ctx.clipboard.setPlainText(clipboardText(ctx.list, ctx.view, outcome.rowCount));

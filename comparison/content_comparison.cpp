@@ -34,7 +34,8 @@ ContentComparison::ContentComparison(ContentReader& reader)
       leftChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize))),
       rightChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize))) {}
 
-ContentRelation ContentComparison::compare(const QByteArray& leftPath, const QByteArray& rightPath) {
+ContentRelation ContentComparison::compare(const QByteArray& leftPath,
+                                           const QByteArray& rightPath) {
     const qint64 leftLength = reader_.fileLength(leftPath);
     const qint64 rightLength = reader_.fileLength(rightPath);
     if (leftLength < 0 || rightLength < 0) return ContentRelation::Unreadable;
@@ -50,12 +51,9 @@ ContentRelation ContentComparison::compare(const QByteArray& leftPath, const QBy
 
 ContentRelation ContentComparison::compareOpenFiles(ContentReader::Handle left,
                                                     ContentReader::Handle right, qint64 length) {
-    // A file replaced since it was measured, or one that grows or shrinks while it is read,
-    // was not compared as it stands: neither "=" nor "<>" would be true.
-    const auto unchanged = [&] {
-        return reader_.openFileLength(left) == length && reader_.openFileLength(right) == length;
-    };
-    if (!unchanged()) return ContentRelation::Unreadable;
+    // A file that shrank since it was measured ends early; one that grew (or was replaced by
+    // a longer one) shows it in its length after the reading. Either was not compared as it
+    // stands, so neither "=" nor "<>" would be true.
     for (qint64 remaining = length; remaining > 0;) {
         const qint64 chunk = std::min(remaining, kChunkSize);
         if (reader_.readFully(left, leftChunk_.get(), chunk) != chunk ||
@@ -65,7 +63,9 @@ ContentRelation ContentComparison::compareOpenFiles(ContentReader::Handle left,
             return ContentRelation::Different;
         remaining -= chunk;
     }
-    return unchanged() ? ContentRelation::Identical : ContentRelation::Unreadable;
+    const bool unchanged =
+        reader_.openFileLength(left) == length && reader_.openFileLength(right) == length;
+    return unchanged ? ContentRelation::Identical : ContentRelation::Unreadable;
 }
 
 }  // namespace common

@@ -25,7 +25,6 @@ bool markRows(RunContext& ctx, qint32 rowCount, Judge judge) {
         ctx.list.setMarker(row, judge(row));
         ctx.view.setProgress(double(i) * 100.0 / double(rowCount));
         if (ctx.view.speedCheckValue() == 0 && i % 8 == 0) {
-            ctx.list.publishChanges();
             if (!ctx.yieldToUi()) return false;
         }
     }
@@ -35,10 +34,11 @@ bool markRows(RunContext& ctx, qint32 rowCount, Judge judge) {
 bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
     static const QString orphan = QStringLiteral("?");
     // Indexed by ContentRelation.
-    static const QString markers[] = {QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<>"),
-                                      QStringLiteral("="), QStringLiteral("!")};
-    qint32* const counters[] = {&outcome.lengthDiffers, &outcome.lengthDiffers, &outcome.sameSizeDiffers,
-                                &outcome.identical, &outcome.unreadable};
+    static const QString markers[] = {QStringLiteral("<"), QStringLiteral(">"),
+                                      QStringLiteral("<>"), QStringLiteral("="),
+                                      QStringLiteral("!")};
+    qint32* const counters[] = {&outcome.lengthDiffers, &outcome.lengthDiffers,
+                                &outcome.sameSizeDiffers, &outcome.identical, &outcome.unreadable};
     static_assert(std::size(counters) == std::size_t(ContentRelation::Unreadable) + 1);
 
     ContentComparison contents(ctx.contents);
@@ -49,7 +49,8 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
             ++outcome.orphans;
             return orphan;
         }
-        const auto relation = std::size_t(contents.compare(ctx.roots.LeftDir + left, ctx.roots.RightDir + right));
+        const auto relation =
+            std::size_t(contents.compare(ctx.roots.LeftDir + left, ctx.roots.RightDir + right));
         ++*counters[relation];
         return markers[relation];
     });
@@ -92,10 +93,9 @@ void Vergleichen(RunContext& ctx, bool mode) {
     SetStatus(ctx.view, 2, outcome.modeWord() + QStringLiteral("vergleich läuft ..."));
     outcome.rowCount = ctx.list.size();
 
-    // The view hears of the markers at each yield, not at each row.
-    ctx.list.beginBatch();
+    // No batch here: a single changed cell costs the view little, while a changed range
+    // makes a tree view repaint and search its rows at every yield.
     const bool completed = mode ? compareBinary(ctx, outcome) : compareAges(ctx, outcome);
-    ctx.list.endBatch();
 
     if (completed) {
         reportAndExport(ctx, outcome);

@@ -1,9 +1,9 @@
 #include "platform/posix_content_reader.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace kestrama {
 
@@ -25,7 +25,6 @@ ContentReader::Handle PosixContentReader::openForReading(const QByteArray& path)
         ::close(fd);
         return kNoFile;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return fd;
 }
 

@@ -51,7 +51,7 @@ public:
 
     int calls = 0;
     QList<QByteArray> opened;
-    QHash<Handle, QByteArray> openPaths;  // still open
+    QHash<Handle, QByteArray> openPaths;     // still open
     QHash<QByteArray, QList<qint64>> reads;  // the sizes of the reads, per path
     QByteArray failingPath;
     std::function<void(const QByteArray&)> beforeOpen;
@@ -62,7 +62,8 @@ public:
 class ComparisonFixture {
 public:
     ComparisonFixture() {
-        form = std::make_unique<Form1>(PlatformServices{&prompter, nullptr, nullptr, &yield, nullptr, &reader});
+        form = std::make_unique<Form1>(
+            PlatformServices{&prompter, nullptr, nullptr, &yield, nullptr, &reader});
         form->roots().LeftDir = left.nativeRoot() + '/';
         form->roots().RightDir = right.nativeRoot() + '/';
     }
@@ -88,7 +89,9 @@ public:
 
     QString marker(int row) { return form->list().marker(row); }
     QProgressBar* progressBar() { return form->findChild<QProgressBar*>(QStringLiteral("Pbar")); }
-    QString reportText() const { return prompter.asked.isEmpty() ? QString() : prompter.asked.last().text; }
+    QString reportText() const {
+        return prompter.asked.isEmpty() ? QString() : prompter.asked.last().text;
+    }
 
     TempTree left;
     TempTree right;

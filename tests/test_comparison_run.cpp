@@ -1,10 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "comparison_fixture.h"
 #include "main_window/status.h"
@@ -24,22 +24,29 @@ QByteArray filled(qint64 size, char last = 'a') {
 
 // A sparse file of the given length whose first byte is first: no disk space, nothing to read.
 void makeSparse(const QString& path, qint64 length, char first) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     QVERIFY(fd >= 0);
     QCOMPARE(::ftruncate(fd, off_t(length)), 0);
     QCOMPARE(::pwrite(fd, &first, 1, 0), ssize_t(1));
     ::close(fd);
 }
 
-QString joinLines(const QStringList& lines) { return lines.join(u'\r'); }
+QString joinLines(const QStringList& lines) {
+    return lines.join(u'\r');
+}
 
 }  // namespace
 
 class ComparisonRunTest : public QObject {
     Q_OBJECT
 
-    QPushButton* compareButton(ComparisonFixture& f) { return f.form->findChild<QPushButton*>("Btn8"); }
-    QCheckBox* check(ComparisonFixture& f, const char* name) { return f.form->findChild<QCheckBox*>(name); }
+    QPushButton* compareButton(ComparisonFixture& f) {
+        return f.form->findChild<QPushButton*>("Btn8");
+    }
+    QCheckBox* check(ComparisonFixture& f, const char* name) {
+        return f.form->findChild<QCheckBox*>(name);
+    }
 
 private Q_SLOTS:
     // Every binary marker on real files, the way each pair was read, and the report of the run.
@@ -50,9 +57,9 @@ private Q_SLOTS:
         bigOther[0] = 'r';
         const struct {
             const char* name;
-            QByteArray left;   // contents; a null array means "no file"
+            QByteArray left;  // contents; a null array means "no file"
             QByteArray right;
-            bool leftRow;      // the row names a left file
+            bool leftRow;  // the row names a left file
             bool rightRow;
             const char* marker;
             QList<qint64> reads;  // read sizes on each side; empty: never opened
@@ -61,7 +68,13 @@ private Q_SLOTS:
             {"one chunk", filled(kChunk), filled(kChunk), true, true, "=", {kChunk}},
             {"chunk and one", filled(kChunk + 1), filled(kChunk + 1), true, true, "=", {kChunk, 1}},
             {"last byte of chunk", filled(kChunk), filled(kChunk, 'b'), true, true, "<>", {kChunk}},
-            {"last byte after chunk", filled(kChunk + 1), filled(kChunk + 1, 'b'), true, true, "<>", {kChunk, 1}},
+            {"last byte after chunk",
+             filled(kChunk + 1),
+             filled(kChunk + 1, 'b'),
+             true,
+             true,
+             "<>",
+             {kChunk, 1}},
             {"first chunk differs", big, bigOther, true, true, "<>", {kChunk}},
             {"shorter", "abc", "abcd", true, true, "<", {}},
             {"longer", "abcd", "abc", true, true, ">", {}},
@@ -93,13 +106,14 @@ private Q_SLOTS:
         QCOMPARE(f.marker(12), QStringLiteral("!"));  // FIFO: refused without blocking
         QCOMPARE(f.marker(13), QStringLiteral("!"));  // directory
         QVERIFY(f.reader.openPaths.isEmpty());
-        QCOMPARE(f.reportText(), joinLines({"Ergebnis des Binärvergleichs von 14 Dateien:", QString(60, '_'), "",
-                                            "2 Dateien sind verwaist.",
-                                            "4 Dateien konnten nicht gelesen werden.",
-                                            "2 Dateien haben eine unterschiedliche Länge.",
-                                            "3 Dateien sind zwar gleich groß, aber nicht identisch.",
-                                            "3 Dateien sind absolut identisch.", QString(60, '_'), "",
-                                            "Möchten Sie die Vergleichsliste jetzt in die Zwischenablage kopieren?"}));
+        QCOMPARE(
+            f.reportText(),
+            joinLines({"Ergebnis des Binärvergleichs von 14 Dateien:", QString(60, '_'), "",
+                       "2 Dateien sind verwaist.", "4 Dateien konnten nicht gelesen werden.",
+                       "2 Dateien haben eine unterschiedliche Länge.",
+                       "3 Dateien sind zwar gleich groß, aber nicht identisch.",
+                       "3 Dateien sind absolut identisch.", QString(60, '_'), "",
+                       "Möchten Sie die Vergleichsliste jetzt in die Zwischenablage kopieren?"}));
     }
 
     // Every age marker, from the recorded texts alone: the rows name files that do not exist.
@@ -130,11 +144,12 @@ private Q_SLOTS:
         for (int row = 0; row < int(std::size(cases)); ++row)
             QVERIFY2(f.marker(row) == QLatin1String(cases[row].marker), cases[row].left);
         QCOMPARE(f.reader.calls, 0);
-        QCOMPARE(f.reportText(), joinLines({"Ergebnis des Versionsvergleichs von 8 Dateien:", QString(60, '_'), "",
-                                            "2 Dateien sind verwaist.",
-                                            "4 Dateien haben ein unterschiedliches Alter.",
-                                            "2 Dateien haben ein gleiches Alter.", QString(60, '_'), "",
-                                            "Möchten Sie die Vergleichsliste jetzt in die Zwischenablage kopieren?"}));
+        QCOMPARE(
+            f.reportText(),
+            joinLines({"Ergebnis des Versionsvergleichs von 8 Dateien:", QString(60, '_'), "",
+                       "2 Dateien sind verwaist.", "4 Dateien haben ein unterschiedliches Alter.",
+                       "2 Dateien haben ein gleiches Alter.", QString(60, '_'), "",
+                       "Möchten Sie die Vergleichsliste jetzt in die Zwischenablage kopieren?"}));
     }
 
     // A pair that changes or fails while it is compared is never called equal or different,
@@ -190,7 +205,8 @@ private Q_SLOTS:
         const QByteArray fifo = tree.nativeRoot() + "/fifo";
         QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
         kestrama::PosixContentReader reader;
-        for (const QByteArray& path : {fifo, tree.nativeRoot() + "/dir", tree.nativeRoot() + "/missing"}) {
+        for (const QByteArray& path :
+             {fifo, tree.nativeRoot() + "/dir", tree.nativeRoot() + "/missing"}) {
             QCOMPARE(reader.fileLength(path), qint64(-1));
             QCOMPARE(reader.openForReading(path), kestrama::ContentReader::kNoFile);
         }
@@ -241,10 +257,12 @@ private Q_SLOTS:
         QFETCH(bool, speedSetAtFirstYield);
         QFETCH(int, yields);
         ComparisonFixture f;
-        for (int i = 0; i < 25; ++i) f.addRow("n", "n", "2001.06.15 14:03:05", "2001.06.15 14:03:05");
+        for (int i = 0; i < 25; ++i)
+            f.addRow("n", "n", "2001.06.15 14:03:05", "2001.06.15 14:03:05");
         check(f, "SpeedCheck")->setChecked(speedAtStart);
         f.yield.onYield = [&](int turn) {
             const int rowsDone = 8 * turn;
+            QVERIFY(rowsDone < 25);
             QCOMPARE(f.marker(rowsDone - 1), QStringLiteral("="));
             QCOMPARE(f.marker(rowsDone), QStringLiteral("XX"));
             QCOMPARE(f.progressBar()->value(), rowsDone * 100 / 25);
@@ -263,7 +281,8 @@ private Q_SLOTS:
     // When the program ends during a yield the run stops there and leaves the window idle.
     void stopsWhenTheProgramEnds() {
         ComparisonFixture f;
-        for (int i = 0; i < 30; ++i) f.addRow("n", "n", "2001.06.15 14:03:05", "2001.06.15 14:03:05");
+        for (int i = 0; i < 30; ++i)
+            f.addRow("n", "n", "2001.06.15 14:03:05", "2001.06.15 14:03:05");
         f.yield.onYield = [&](int turn) {
             if (turn == 2) f.form->runGuard().requestStop();
         };
@@ -310,7 +329,8 @@ private Q_SLOTS:
         QFETCH(QString, marker);
         ComparisonFixture f;
         f.addRow("only left", "");
-        f.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")->setChecked(true);
+        f.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")
+            ->setChecked(true);
         check(f, "SofortStartCheck")->setChecked(start == "immediate");
 
         if (start == "button") {

@@ -6,8 +6,8 @@
 
 #include "comparison/comparison_report.h"
 #include "comparison/stamp_comparison.h"
-#include "comparison_fixture.h"
 #include "support/test_registry.h"
+#include "test_comparison_fixture.h"
 
 using common::ComparisonOutcome;
 using kestrama::MessageAnswer;

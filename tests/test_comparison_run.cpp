@@ -2,13 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
-#include "comparison_fixture.h"
-#include "main_window/status.h"
 #include "support/test_registry.h"
+#include "test_comparison_fixture.h"
 
 using kestrama::testing::ComparisonFixture;
 

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "main_window/form1.h"
@@ -94,6 +96,9 @@ double WindowSession::timed(Handler handler) {
     const double seconds = watch.seconds();
     lastGapMs_ = yields_.longestGapMs();
     lastTurns_ = yields_.turns();
+    if (std::getenv("KESTRAMA_BENCH_DEBUG"))
+        std::fprintf(stderr, "  run %.3f s, %lld turns taking %.3f s, longest gap %.1f ms\n", seconds,
+                     lastTurns_, yields_.secondsInTurns(), lastGapMs_);
     return seconds;
 }
 

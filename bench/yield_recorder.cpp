@@ -6,16 +6,19 @@
 namespace bench {
 
 void YieldRecorder::processPendingEvents() {
-    closeGap(Clock::now());
+    const Clock::time_point start = Clock::now();
+    closeGap(start);
     ++turns_;
     QCoreApplication::processEvents();
     gapStart_ = Clock::now();
+    inTurns_ += gapStart_ - start;
 }
 
 void YieldRecorder::runStarts() {
     recording_ = true;
     longest_ = {};
     turns_ = 0;
+    inTurns_ = {};
     gapStart_ = Clock::now();
 }
 

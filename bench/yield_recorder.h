@@ -19,6 +19,7 @@ public:
 
     double longestGapMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
     long long turns() const { return turns_; }
+    double secondsInTurns() const { return std::chrono::duration<double>(inTurns_).count(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -28,6 +29,7 @@ private:
     Clock::time_point gapStart_;
     Clock::duration longest_{};
     long long turns_ = 0;
+    Clock::duration inTurns_{};
 };
 
 }  // namespace bench

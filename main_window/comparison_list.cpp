@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "platform/native_path.h"
 
 namespace kestrama {
+namespace {
+
+// Removals a batch may hide from the views before it tells them anyway, so that looking a
+// row up stays cheap even in a run that never publishes.
+constexpr std::size_t kMaxHiddenRemovals = 4096;
+
+}  // namespace
 
 StampText StampText::fromLatin1(const char* text, int length) {
     StampText stamp;
@@ -46,6 +54,7 @@ void ComparisonList::clear() {
     if (!notify) {
         beginResetModel();
         publishedRows_ = 0;
+        hiddenRemovals_.clear();
         endResetModel();
     }
 }
@@ -68,7 +77,19 @@ void ComparisonList::insertRow(int position, const QByteArray& leftNative) {
 
 void ComparisonList::removeRowAt(int position) {
     if (position < 0 || position >= size()) return;
-    Q_ASSERT(!inBatch());
+    if (inBatch()) {
+        // A row appended in this batch is unknown to the views; any other stays in their
+        // count, shown empty, until the removal is published.
+        if (position < publishedRows_ - int(hiddenRemovals_.size())) {
+            const int viewRow = viewRowOfRow(position);
+            hiddenRemovals_.insert(std::lower_bound(hiddenRemovals_.begin(), hiddenRemovals_.end(),
+                                                    viewRow, std::greater<int>()),
+                                   viewRow);
+        }
+        rows_.erase(rows_.begin() + position);
+        if (hiddenRemovals_.size() >= kMaxHiddenRemovals) publishChanges();
+        return;
+    }
     beginRemoveRows(QModelIndex(), position, position);
     rows_.erase(rows_.begin() + position);
     endRemoveRows();
@@ -132,7 +153,10 @@ quint16 ComparisonList::markerId(const QString& marker) {
 }
 
 void ComparisonList::cellChanged(int row, ListColumn column) {
-    if (inBatch()) return;
+    if (inBatch()) {
+        cellsChanged_ = true;
+        return;
+    }
     const QModelIndex cell = index(row, int(column));
     Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
 }
@@ -168,7 +192,10 @@ void ComparisonList::setSortOrder(Qt::SortOrder order) {
 }
 
 void ComparisonList::beginBatch() {
-    if (batchDepth_++ == 0) publishedRows_ = size();
+    if (batchDepth_++ != 0) return;
+    publishedRows_ = size();
+    hiddenRemovals_.clear();
+    cellsChanged_ = false;
 }
 
 void ComparisonList::endBatch() {
@@ -182,13 +209,45 @@ void ComparisonList::endBatch() {
 
 void ComparisonList::publishChanges() {
     if (!inBatch()) return;
+    publishRemovals();
     if (size() > publishedRows_) {
         beginInsertRows(QModelIndex(), publishedRows_, size() - 1);
         publishedRows_ = size();
         endInsertRows();
     }
-    if (size() > 0)
+    if (cellsChanged_ && size() > 0)
         Q_EMIT dataChanged(index(0, 0), index(size() - 1, kListColumnCount - 1), {Qt::DisplayRole});
+    cellsChanged_ = false;
+}
+
+void ComparisonList::publishRemovals() {
+    // Highest first, one notice per run of adjacent rows, so that the positions still to
+    // come stay valid. A synchronisation that removes rows from the end gives one run.
+    while (!hiddenRemovals_.empty()) {
+        const int high = hiddenRemovals_.front();
+        std::size_t count = 1;
+        while (count < hiddenRemovals_.size() && hiddenRemovals_[count] == high - int(count)) ++count;
+        beginRemoveRows(QModelIndex(), high - int(count) + 1, high);
+        hiddenRemovals_.erase(hiddenRemovals_.begin(), hiddenRemovals_.begin() + std::ptrdiff_t(count));
+        publishedRows_ -= int(count);
+        endRemoveRows();
+    }
+}
+
+int ComparisonList::viewRowOfRow(int row) const {
+    // Every hidden removal at or before it moves it one further down in the views' count.
+    int viewRow = row;
+    for (auto hidden = hiddenRemovals_.rbegin(); hidden != hiddenRemovals_.rend() && *hidden <= viewRow; ++hidden)
+        ++viewRow;
+    return viewRow;
+}
+
+int ComparisonList::rowOfViewRow(int viewRow) const {
+    // The hidden removals are in descending order: those before viewRow form the tail.
+    const auto before = std::partition_point(hiddenRemovals_.begin(), hiddenRemovals_.end(),
+                                             [viewRow](int hidden) { return hidden >= viewRow; });
+    if (before != hiddenRemovals_.begin() && *(before - 1) == viewRow) return -1;  // removed
+    return viewRow - int(hiddenRemovals_.end() - before);
 }
 
 int ComparisonList::rowCount(const QModelIndex& parent) const {
@@ -201,8 +260,10 @@ int ComparisonList::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ComparisonList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= size()) return {};
-    if (role == Qt::DisplayRole) return text(index.row(), ListColumn(index.column()));
+    if (!index.isValid()) return {};
+    const int row = inBatch() ? rowOfViewRow(index.row()) : index.row();
+    if (row < 0 || row >= size()) return {};
+    if (role == Qt::DisplayRole) return text(row, ListColumn(index.column()));
     if (role == Qt::TextAlignmentRole && index.column() == int(ListColumn::Marker))
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return {};

@@ -99,8 +99,11 @@ public:
 
     // --- batched view updates ---
     // Between begin and end, changes reach the rows at once but the views hear of them
-    // only at the end (or at publishChanges), so a long fill does not make the view lay
-    // itself out at every yield. Only appends and cell writes may happen meanwhile.
+    // only at the end (or at publishChanges), so a long run does not make the view lay
+    // itself out at every yield. Appends, removals and cell writes may happen meanwhile;
+    // the positions of this class's own functions always count the rows as they are.
+    // Until the views hear of a removal they show an empty row in its place; a row the
+    // views name (a click) must be taken after publishChanges, when both counts agree.
     void beginBatch();
     void endBatch();
     void publishChanges();
@@ -117,6 +120,10 @@ private:
     quint16 markerId(const QString& marker);
     void cellChanged(int row, ListColumn column);
     void sortRows();
+    // While a batch hides removals from the views, their rows and the list's differ.
+    int rowOfViewRow(int viewRow) const;
+    int viewRowOfRow(int row) const;
+    void publishRemovals();
 
     std::vector<ListRow> rows_;
     QStringList markerTexts_;
@@ -125,7 +132,9 @@ private:
     int sortColumn_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     int batchDepth_ = 0;
-    int publishedRows_ = 0;  // what the views know while a batch is open
+    int publishedRows_ = 0;          // the rows the views know while a batch is open
+    std::vector<int> hiddenRemovals_;  // their positions of rows removed since, descending
+    bool cellsChanged_ = false;        // a cell was written since the views last heard
 };
 
 }  // namespace kestrama

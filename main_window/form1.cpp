@@ -187,6 +187,7 @@ void Form1::connectEvents() {
     connect(Image2, &kestrama::ClickableImage::clicked, this, [this] { Image2_Click(); });
 
     Liste->setDropGate([this] { return !guard_.isBusy(); });
+    Liste->setCatchUp([this] { list_.publishChanges(); });
     connect(Liste, &kestrama::ListeView::headerClicked, this, [this](int n) { Liste_ColumnClick(n); });
     connect(Liste, &kestrama::ListeView::rowClicked, this, [this](int row) { Liste_ItemClick(row); });
     connect(Liste, &kestrama::ListeView::rowMenuRequested, this, [this](const QPoint& pos) {

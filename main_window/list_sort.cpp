@@ -230,7 +230,10 @@ void ComparisonList::sortRows() {
     const bool notify = !inBatch();
     if (notify) Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     permute(rows_, order);
-    if (!notify) return;
+    if (!notify) {
+        cellsChanged_ = true;  // the views see the new order when the batch publishes
+        return;
+    }
 
     // Keep the selection and the current row on the rows they belonged to.
     const QModelIndexList persistent = persistentIndexList();

@@ -32,11 +32,20 @@ ListeView::ListeView(QWidget* parent) : QTreeView(parent) {
     head->setMinimumSectionSize(0);
     connect(head, &QHeaderView::sectionClicked, this, [this](int section) { Q_EMIT headerClicked(section + 1); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) Q_EMIT rowClicked(index.row());
+        const int row = caughtUpRow(index);
+        if (row >= 0) Q_EMIT rowClicked(row);
     });
 }
 
+int ListeView::caughtUpRow(const QModelIndex& index) const {
+    if (!index.isValid()) return -1;
+    const QPersistentModelIndex kept(index);
+    if (catchUp_) catchUp_();
+    return kept.isValid() ? kept.row() : -1;
+}
+
 int ListeView::selectedRow() const {
+    if (catchUp_) catchUp_();  // the selection follows the rows as the view learns of changes
     const QItemSelectionModel* selection = selectionModel();
     if (!selection) return -1;
     const QModelIndexList rows = selection->selectedRows();

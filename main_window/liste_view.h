@@ -18,6 +18,9 @@ public:
 
     // Asked at every drag; while it says no (a run is in progress) drags are refused.
     void setDropGate(std::function<bool()> gate) { dropGate_ = std::move(gate); }
+    // Brings the view up to date with the model before it names a row the user points at:
+    // a run may hold back its changes from the view for a moment.
+    void setCatchUp(std::function<void()> catchUp) { catchUp_ = std::move(catchUp); }
     // The selected row, or -1.
     int selectedRow() const;
     // Width of header section `column` (0-based) in device-independent pixels.
@@ -45,8 +48,11 @@ protected:
 private:
     bool dropsAllowed() const { return !dropGate_ || dropGate_(); }
     void requestMenuForSelectedRow();
+    // The row of index once the view has caught up, or -1 when that row is gone.
+    int caughtUpRow(const QModelIndex& index) const;
 
     std::function<bool()> dropGate_;
+    std::function<void()> catchUp_;
 };
 
 }  // namespace kestrama

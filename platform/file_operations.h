@@ -60,7 +60,9 @@ public:
     virtual FileResult createEmptyFile(const SidePath& file, FileIdentity& created) = 0;
     // Replaces target atomically by a copy of source with its permission bits and
     // modification time. On failure the old target is untouched and no temporary file stays.
-    // Copying a file onto itself succeeds without writing.
+    // Copying a file onto itself succeeds without writing. The one exception is the empty
+    // placeholder made for this copy (ReplacePlaceholder): it is filled in place, and after a
+    // failure it may hold part of the data; the caller removes it then, as it would anyway.
     virtual FileResult copyFile(const SidePath& source, const SidePath& target,
                                 ExistingTarget existing, const FileIdentity& placeholder = {}) = 0;
     // Removes exactly one entry that is not a directory (a link itself, not its target).

@@ -190,6 +190,12 @@ FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath&
             !allowed.ok())
             return allowed;
     }
+    if (targetExists && existing == ExistingTarget::ReplacePlaceholder) {
+        FileResult filled = fillPlaceholder(input.get(), sourceInfo, to.fd.get(), to.name,
+                                            placeholder, source.full(), targetPath);
+        if (filled.ok()) noteChange(to.fd.get());
+        return filled;
+    }
 
     QByteArray temporary;
     FileResult result = writeTemporaryCopy(input.get(), sourceInfo, to.fd.get(), source.full(),
@@ -255,7 +261,33 @@ FileResult PosixFileOperations::writeTemporaryCopy(int sourceFd, const struct st
             return failure(errno, targetPath);
     }
     if (!output.isOpen()) return failure(EEXIST, targetPath);
+    return finishCopy(sourceFd, source, std::move(output), sourcePath, targetPath);
+}
 
+// The empty file made for this very copy holds nothing yet: it is filled in place. A
+// temporary file renamed over it would free an inode per copied file, and ext4 without a
+// journal passes over recently freed inodes at every later allocation in their group, so a
+// large copy into a new folder would slow down quadratically.
+FileResult PosixFileOperations::fillPlaceholder(int sourceFd, const struct stat& source,
+                                                int directoryFd, const QByteArray& name,
+                                                const FileIdentity& placeholder,
+                                                const QByteArray& sourcePath,
+                                                const QByteArray& targetPath) {
+    UniqueFd output(::openat(directoryFd, name.constData(),
+                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!output.isOpen()) return failure(errno, targetPath);
+    struct stat info {};
+    if (::fstat(output.get(), &info) != 0) return failure(errno, targetPath);
+    // Swapped for another file since it was checked: that one stays as it is.
+    if (!S_ISREG(info.st_mode) || identityOf(info) != placeholder) return failure(EEXIST, targetPath);
+    if (info.st_size != 0 && ::ftruncate(output.get(), 0) != 0) return failure(errno, targetPath);
+    return finishCopy(sourceFd, source, std::move(output), sourcePath, targetPath);
+}
+
+// Writes the data, then the source's permission bits and modification time, and closes.
+FileResult PosixFileOperations::finishCopy(int sourceFd, const struct stat& source, UniqueFd output,
+                                           const QByteArray& sourcePath,
+                                           const QByteArray& targetPath) {
     FileResult result = copyContents(sourceFd, output.get(), sourcePath, targetPath);
     if (result.ok() && ::fchmod(output.get(), source.st_mode & 0777) != 0)
         result = failure(errno, targetPath);

@@ -48,6 +48,11 @@ private:
     FileResult writeTemporaryCopy(int sourceFd, const struct stat& source, int directoryFd,
                                   const QByteArray& sourcePath, const QByteArray& targetPath,
                                   QByteArray& temporary);
+    FileResult fillPlaceholder(int sourceFd, const struct stat& source, int directoryFd,
+                               const QByteArray& name, const FileIdentity& placeholder,
+                               const QByteArray& sourcePath, const QByteArray& targetPath);
+    FileResult finishCopy(int sourceFd, const struct stat& source, UniqueFd output,
+                          const QByteArray& sourcePath, const QByteArray& targetPath);
     FileResult copyContents(int sourceFd, int targetFd, const QByteArray& sourcePath,
                             const QByteArray& targetPath);
     void noteChange(int directoryFd);

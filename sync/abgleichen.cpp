@@ -1,5 +1,7 @@
 #include "sync/abgleichen.h"
 
+#include <QElapsedTimer>
+
 #include "main_window/run_context.h"
 #include "main_window/status.h"
 #include "sync/row_synchroniser.h"
@@ -7,6 +9,46 @@
 namespace kestrama {
 
 namespace {
+
+// How often the view catches up with the removed rows. Laying the view out again at every
+// row's yield would cost more than the copy of a small file.
+constexpr qint64 kViewUpdateMs = 50;
+
+// Hides the run's row removals from the views between publications, on every way out.
+class RemovalBatch {
+public:
+    explicit RemovalBatch(ComparisonList& list) : list_(list) {
+        list_.beginBatch();
+        sincePublished_.start();
+    }
+    ~RemovalBatch() { list_.endBatch(); }
+    RemovalBatch(const RemovalBatch&) = delete;
+    RemovalBatch& operator=(const RemovalBatch&) = delete;
+
+    void publishWhenDue() {
+        if (sincePublished_.elapsed() < kViewUpdateMs) return;
+        list_.publishChanges();
+        sincePublished_.start();
+    }
+
+private:
+    ComparisonList& list_;
+    QElapsedTimer sincePublished_;
+};
+
+// The error box shows the list as it is: the view first catches up with the removals.
+class CaughtUpPrompter final : public MessagePrompter {
+public:
+    CaughtUpPrompter(MessagePrompter& prompter, ComparisonList& list) : prompter_(prompter), list_(list) {}
+    MessageAnswer ask(const MessageRequest& request) override {
+        list_.publishChanges();
+        return prompter_.ask(request);
+    }
+
+private:
+    MessagePrompter& prompter_;
+    ComparisonList& list_;
+};
 
 SyncRow readRow(const ComparisonList& list, int row) {
     return {list.marker(row), list.leftNative(row), list.rightNative(row)};
@@ -21,7 +63,9 @@ void runSynchronisation(RunContext& ctx) {
     common::EnableCompareBtn(ctx.view, 0);
     common::SetStatus(ctx.view, 2, QStringLiteral("Datenabgleich läuft ..."));
     const qint32 n = ctx.list.size();
-    RowSynchroniser synchroniser(ctx.files, ctx.prompter, ctx.roots);
+    RemovalBatch removals(ctx.list);
+    CaughtUpPrompter prompter(ctx.prompter, ctx.list);
+    RowSynchroniser synchroniser(ctx.files, prompter, ctx.roots);
 
     // Last row first, so that removing a row keeps the indexes of those still to come.
     for (qint32 i = n; i >= 1; --i) {
@@ -33,6 +77,7 @@ void runSynchronisation(RunContext& ctx) {
         // (1 - i/n) * 100, arranged so that whole percentages come out exact (20, not 19.99...).
         ctx.view.setProgress(100.0 * double(n - i) / double(n));
         if (outcome == RowOutcome::Remove) ctx.list.removeRowAt(row);
+        removals.publishWhenDue();
         if (ctx.view.speedCheckValue() == 0 && !ctx.yieldToUi()) break;
     }
 

@@ -11,6 +11,13 @@ using kestrama::ListColumn;
 
 namespace {
 
+// What a view sees of column 1.
+QStringList viewColumn(const ComparisonList& list) {
+    QStringList texts;
+    for (int row = 0; row < list.rowCount(); ++row) texts << list.data(list.index(row, 0), Qt::DisplayRole).toString();
+    return texts;
+}
+
 QStringList column(const ComparisonList& list, ListColumn c) {
     QStringList texts;
     for (int row = 0; row < list.size(); ++row) texts << list.text(row, c);
@@ -210,6 +217,35 @@ private Q_SLOTS:
         list.endBatch();
         QCOMPARE(list.rowCount(), 100);
         QCOMPARE(inserted.count(), 1);
+    }
+
+    void batchedRemovalsReachTheViewWhenPublished() {
+        ComparisonList list;
+        fill(list, {"a", "b", "c", "d", "e"});
+        const QPersistentModelIndex c = list.index(2, 0);
+        const QPersistentModelIndex d = list.index(3, 0);
+        QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+        list.beginBatch();
+        list.removeRowAt(4);
+        list.removeRowAt(3);
+        list.removeRowAt(1);
+        // The list's own positions count the rows as they are; the views still see five
+        // rows, the removed ones empty, each other row in its old place.
+        QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"a", "c"}));
+        QCOMPARE(viewColumn(list), (QStringList{"a", "", "c", "", ""}));
+        QCOMPARE(removed.count(), 0);
+
+        list.publishChanges();
+        QCOMPARE(viewColumn(list), (QStringList{"a", "c"}));
+        QCOMPARE(removed.count(), 2);  // d and e as one run, then b
+        QCOMPARE(c.row(), 1);
+        QVERIFY(!d.isValid());
+
+        list.removeRowAt(0);
+        list.appendRow("f");
+        list.endBatch();
+        QCOMPARE(viewColumn(list), (QStringList{"c", "f"}));
+        QCOMPARE(c.row(), 0);
     }
 };
 

@@ -166,6 +166,34 @@ private Q_SLOTS:
         QCOMPARE(dotFiles(right_->root()), QStringList());
     }
 
+    // The placeholder made for a copy is filled in place (no file is freed per copy); after
+    // a copy that failed halfway, removing it by its identity leaves nothing behind.
+    void placeholderFilledInPlace() {
+        const QDateTime old(QDate(2010, 1, 1), QTime(12, 0));
+        left_->addFile("big.bin", QByteArray(600 * 1024, 'n'), old);
+        FileIdentity placeholder;
+        QCOMPARE(files_.createEmptyFile(right("new.bin"), placeholder).code, 0);
+        QVERIFY(files_
+                    .copyFile(left("big.bin"), right("new.bin"), ExistingTarget::ReplacePlaceholder,
+                              placeholder)
+                    .ok());
+        const struct stat filled = statOf(right_->path("new.bin"));
+        QCOMPARE((FileIdentity{quint64(filled.st_dev), quint64(filled.st_ino)}), placeholder);
+        QCOMPARE(right_->contents("new.bin"), QByteArray(600 * 1024, 'n'));
+        QCOMPARE(QFileInfo(right_->path("new.bin")).lastModified(), old);
+
+        FullDiskFileOperations fullDisk;
+        QCOMPARE(files_.createEmptyFile(right("full.bin"), placeholder).code, 0);
+        QCOMPARE(fullDisk
+                     .copyFile(left("big.bin"), right("full.bin"),
+                               ExistingTarget::ReplacePlaceholder, placeholder)
+                     .code,
+                 ENOSPC);
+        QVERIFY(files_.removeFile(right("full.bin"), placeholder).ok());
+        QVERIFY(!right_->exists("full.bin"));
+        QCOMPARE(dotFiles(right_->root()), QStringList());
+    }
+
     void copyOntoItselfLosesNothing() {
         left_->addFile("a.txt", "precious");
         QVERIFY(::link(QFile::encodeName(left_->path("a.txt")).constData(),

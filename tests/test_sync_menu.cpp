@@ -202,6 +202,31 @@ private Q_SLOTS:
         QVERIFY(left.exists("z.txt") && !right.exists("z.txt"));
         QVERIFY(left.exists("y.txt") && right.exists("y.txt"));
     }
+
+    // The run may hold its row removals back from the view for a moment; a row the user
+    // clicks meanwhile is still the row shown there. Here the view still shows the removed
+    // "b.txt" above the row kept by Ignore when the user picks that row.
+    void clickDuringTheRunMarksTheRowShown() {
+        kestrama::testing::TempTree left, right;
+        form_->roots() = {left.nativeRoot() + '/', right.nativeRoot() + '/'};
+        addRow("a.txt", "][", "a.txt");
+        addRow("b.txt", "][", "b.txt");
+        addRow("kept.txt", "X->", "missing.txt");  // fails, and Ignore keeps it
+        addRow("d.txt", "][", "d.txt");
+        prompter_.script({kestrama::MessageAnswer::Ignore});
+        yield_.onYield = [this](int turn) {
+            if (turn != 3) return;  // rows d, kept and b are done
+            choose(5);
+            QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(2));
+        };
+        form_->findChild<QRadioButton*>("CompModeOpt1")->click();
+        form_->findChild<QPushButton*>("Btn7")->click();
+
+        QVERIFY(menuOpened_);
+        QCOMPARE(list().size(), 1);
+        QCOMPARE(list().text(0, ListColumn::LeftName), QStringLiteral("kept.txt"));
+        QCOMPARE(list().marker(0), QStringLiteral("<-X"));
+    }
 };
 
 KESTRAMA_REGISTER_TEST(SyncMenuTest);

@@ -1,6 +1,8 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <numeric>
 #include <random>
@@ -121,15 +123,30 @@ void memoryFigure(Report& report, const BenchSetup& setup) {
     report.megabytes("peak resident memory with 1000000 rows", double(peak) / 1e6, 250, output);
 }
 
+static void rss(const char* stage) {
+    if (!std::getenv("KESTRAMA_BENCH_DEBUG")) return;
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+        if (!std::strncmp(line, "VmRSS", 5) || !std::strncmp(line, "VmHWM", 5)) std::fprintf(stderr, "%s %s", stage, line);
+    std::fclose(f);
+}
+
 int memoryChild(const std::string& tree) {
+    rss("start");
     WindowSession session;
+    rss("window");
     const QByteArray folder = QByteArray::fromStdString(tree);
     const double left = session.dropLeft(folder);
+    rss("left");
     const double right = session.dropRight(folder);
+    rss("right");
     session.selectAgeMode(true);
     const double compare = session.compare();
+    rss("compare");
     const double byMarker = session.clickHeader(2);
     const double byName = session.clickHeader(1);
+    rss("sort");
     std::printf("%d rows; left drop %.2f s, right drop %.2f s, age comparison %.2f s, sorting by "
                 "column 2 %.2f s and column 1 %.2f s",
                 session.form().list().size(), left, right, compare, byMarker, byName);

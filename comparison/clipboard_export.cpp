@@ -15,11 +15,11 @@ QString clipboardText(const kestrama::ComparisonList& list, kestrama::RunView& v
     for (qint32 i = 1; i <= rows; ++i) {
         const int row = i - 1;
         view.setProgress(double(i) * 100.0 / double(rowCount));
-        text += kestrama::displayName(list.leftNative(row));
+        text += kestrama::displayName(list.leftNativeView(row));
         text += u'\t';
         text += list.marker(row);
         text += u'\t';
-        text += kestrama::displayName(list.rightNative(row));
+        text += kestrama::displayName(list.rightNativeView(row));
         text += QLatin1String("\r\n");
     }
     return text;

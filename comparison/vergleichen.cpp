@@ -63,11 +63,11 @@ bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
     static const QString leftNewer = QStringLiteral("-->");
     static const QString sameMinute = QStringLiteral("=");
     return markRows(ctx, outcome.rowCount, [&](int row) -> const QString& {
-        if (ctx.list.leftNative(row).isEmpty()) {
+        if (ctx.list.leftNativeView(row).isEmpty()) {
             ++outcome.orphans;
             return onlyRight;
         }
-        if (ctx.list.rightNative(row).isEmpty()) {
+        if (ctx.list.rightNativeView(row).isEmpty()) {
             ++outcome.orphans;
             return onlyLeft;
         }

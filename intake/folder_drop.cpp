@@ -2,6 +2,9 @@
 
 #include <QStringList>
 #include <optional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "comparison/vergleichen.h"
 #include "intake/dropped_paths.h"
@@ -13,6 +16,14 @@
 
 namespace kestrama {
 namespace {
+
+// A large scan leaves tens of megabytes freed inside the heap; hand them back to the
+// system now instead of keeping them until the next drop.
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
 
 constexpr int kUnreadableListed = 5;
 
@@ -104,8 +115,11 @@ bool fillFromFolder(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
     common::SetStatus(ctx.view, 2,
                       QStringLiteral("Eintragung der Dateien in die Vergleichsliste läuft ..."));
     const int prefixLength = int(folder.size());
-    if (!(leftDrop ? fillLeft(ctx, prefixLength, filter) : mergeRight(ctx, prefixLength, filter)))
-        return false;
+    const bool filled =
+        leftDrop ? fillLeft(ctx, prefixLength, filter) : mergeRight(ctx, prefixLength, filter);
+    // Nobody reads the paths after the fill: their memory goes back before the list sorts.
+    AAE::ReleaseFoundFiles();
+    if (!filled) return false;
 
     common::SetStatus(ctx.view, 2, QStringLiteral("Eintragung der Dateien abgeschlossen."));
     showFileCount(ctx);
@@ -138,8 +152,8 @@ void Liste_OLEDragDrop(RunContext& ctx, const QMimeData& data, int x, int header
         leftDrop = x < header1Width;
         finished = fillFromFolder(ctx, *folder, leftDrop);
         const std::vector<QByteArray> unreadable = std::move(AAE::UnreadableDirs);
-        // Nobody reads the paths after the fill: give their memory back.
         AAE::ResetFoundFiles();
+        returnFreedMemory();
         if (finished) reportUnreadable(ctx, unreadable);
     }
 

@@ -28,6 +28,7 @@ public:
           latin1_(text.toLatin1()),
           asciiOnly_(isAscii(latin1_) && text == QLatin1String(latin1_)) {}
 
+    bool takesEverything() const { return text_.isEmpty(); }
     bool passes(const QByteArray& path) const {
         if (text_.isEmpty()) return true;
         // Most paths are ASCII: compare them in place instead of converting each one.
@@ -51,14 +52,14 @@ bool forEachFoundFile(RunContext& ctx, const QString& filterText, Take take) {
     const bool yields = ctx.view.speedCheckValue() == 0;
     for (int i = 1; i <= n; ++i) {
         ctx.view.setProgress(50.0 + 50.0 * double(i) / double(n));
-        if (filter.passes(AAE::FoundFiles[std::size_t(i)])) take(i);
+        if (filter.takesEverything() || filter.passes(AAE::FoundFiles[std::size_t(i)])) take(i);
         if (i % kYieldEvery == 0 && yields && !ctx.yieldToUi()) return false;
     }
     return true;
 }
 
 QByteArray relativePath(int i, int prefixLength) {
-    return AAE::FoundFiles[std::size_t(i)].mid(prefixLength);
+    return AAE::FoundFiles.relativePath(std::size_t(i), prefixLength);
 }
 
 }  // namespace

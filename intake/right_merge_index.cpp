@@ -7,10 +7,32 @@
 namespace kestrama {
 namespace {
 
-bool isAscii(const QByteArray& bytes) {
+bool isAscii(QByteArrayView bytes) {
     for (const char c : bytes)
         if (uchar(c) >= 0x80) return false;
     return true;
+}
+
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+
+// FNV-1a.
+quint64 hashOf(QByteArrayView bytes) {
+    quint64 hash = 14695981039346656037ull;
+    for (const char c : bytes) hash = (hash ^ uchar(c)) * 1099511628211ull;
+    return hash;
+}
+
+bool equalLowered(QByteArrayView name, QByteArrayView folded) {
+    if (name.size() != folded.size()) return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (lowered(name[i]) != folded[i]) return false;
+    return true;
+}
+
+std::size_t tableSizeFor(int rows) {
+    std::size_t size = 16;
+    while (size < std::size_t(rows) * 2) size *= 2;
+    return size;
 }
 
 // Lower-cases ASCII letters; shares the original bytes when there is nothing to change.
@@ -38,24 +60,51 @@ QByteArray RightMergeIndex::foldedName(const QByteArray& name) {
 }
 
 RightMergeIndex::RightMergeIndex(const ComparisonList& list)
-    : list_(list), nextRow_(std::size_t(list.size()), -1), taken_(std::size_t(list.size()), false) {
-    firstRow_.reserve(list.size());
+    : list_(list),
+      firstRow_(tableSizeFor(list.size()), 0),
+      nextRow_(std::size_t(list.size()), -1),
+      taken_(std::size_t(list.size()), false) {
     // From the last row up, so each chain runs in display order.
+    QByteArray folded;  // reused: plain ASCII names are folded without a new string each
     for (int row = list.size() - 1; row >= 0; --row) {
-        const QByteArray& name = list.leftNative(row);
+        const QByteArrayView name = list.leftNativeView(row);
         if (name.isEmpty()) continue;
-        int& first = firstRow_[foldedName(name)];
+        if (isAscii(name)) {
+            folded.resize(name.size());
+            for (qsizetype i = 0; i < name.size(); ++i) folded[i] = lowered(name[i]);
+        } else {
+            folded = foldedName(name.toByteArray());
+        }
+        int& first = firstRow_[slotOf(folded, hashOf(folded))];
         nextRow_[std::size_t(row)] = first - 1;
-        first = row + 1;  // stored one higher: a new hash entry starts at 0, meaning none
+        first = row + 1;
     }
+}
+
+bool RightMergeIndex::foldsTo(int row, QByteArrayView folded) const {
+    const QByteArrayView name = list_.leftNativeView(row);
+    if (isAscii(name)) return equalLowered(name, folded);
+    return foldedName(name.toByteArray()) == folded;
+}
+
+std::size_t RightMergeIndex::slotOf(QByteArrayView folded, quint64 hash) const {
+    const std::size_t mask = firstRow_.size() - 1;
+    for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
+        const int first = firstRow_[slot] - 1;
+        if (first < 0 || foldsTo(first, folded)) return slot;
+    }
+}
+
+int RightMergeIndex::firstRow(QByteArrayView folded) const {
+    return firstRow_[slotOf(folded, hashOf(folded))] - 1;
 }
 
 RightMergeIndex::Match RightMergeIndex::matchExactly(const QByteArray& name,
                                                      const QByteArray& folded, int& row) {
-    const auto found = firstRow_.constFind(folded);
-    if (found == firstRow_.constEnd()) return Match::None;
-    for (int r = found.value() - 1; r >= 0; r = nextRow_[std::size_t(r)]) {
-        if (list_.leftNative(r) == name) {
+    const int first = firstRow(folded);
+    if (first < 0) return Match::None;
+    for (int r = first; r >= 0; r = nextRow_[std::size_t(r)]) {
+        if (list_.leftNativeView(r) == name) {
             taken_[std::size_t(r)] = true;
             row = r;
             return Match::Exact;
@@ -65,9 +114,7 @@ RightMergeIndex::Match RightMergeIndex::matchExactly(const QByteArray& name,
 }
 
 int RightMergeIndex::takeCaseVariant(const QByteArray& folded) {
-    const auto found = firstRow_.constFind(folded);
-    if (found == firstRow_.constEnd()) return -1;
-    for (int r = found.value() - 1; r >= 0; r = nextRow_[std::size_t(r)]) {
+    for (int r = firstRow(folded); r >= 0; r = nextRow_[std::size_t(r)]) {
         if (!taken_[std::size_t(r)]) {
             taken_[std::size_t(r)] = true;
             return r;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
+#include <QByteArrayView>
 #include <vector>
 
 namespace kestrama {
@@ -37,9 +37,18 @@ public:
     static QByteArray foldedName(const QByteArray& name);
 
 private:
+    // The first row, in display order, whose name folds like `folded`, or -1.
+    int firstRow(QByteArrayView folded) const;
+    // The slot of the table that holds, or would hold, the rows folding like `folded`.
+    std::size_t slotOf(QByteArrayView folded, quint64 hash) const;
+    bool foldsTo(int row, QByteArrayView folded) const;
+
     const ComparisonList& list_;
-    QHash<QByteArray, int> firstRow_;  // folded name -> first row in display order
-    std::vector<int> nextRow_;         // next row with the same folded name, or -1
+    // Open addressing by the hash of the folded name: each slot holds the first row of its
+    // folded name, plus one (0 is an empty slot). No name is copied: a million rows cost
+    // a few bytes each.
+    std::vector<int> firstRow_;
+    std::vector<int> nextRow_;  // next row with the same folded name, or -1
     std::vector<bool> taken_;
 };
 

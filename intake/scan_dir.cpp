@@ -4,15 +4,19 @@
 
 namespace AAE {
 
-std::vector<QByteArray> FoundFiles{QByteArray()};
+FoundFileList FoundFiles;
 std::vector<qint64> FoundFileTimes{0};
 std::vector<QByteArray> UnreadableDirs;
 
 void ResetFoundFiles() {
-    // Swapping with fresh vectors gives the memory of a large scan back.
-    std::vector<QByteArray>{QByteArray()}.swap(FoundFiles);
-    std::vector<qint64>{0}.swap(FoundFileTimes);
+    ReleaseFoundFiles();
     std::vector<QByteArray>().swap(UnreadableDirs);
+}
+
+void ReleaseFoundFiles() {
+    // Fresh containers give the memory of a large scan back.
+    FoundFiles = FoundFileList();
+    std::vector<qint64>{0}.swap(FoundFileTimes);
 }
 
 namespace {
@@ -41,12 +45,13 @@ bool ScanDir(kestrama::RunContext& ctx, const QByteArray& path) {
         isRoot = false;
 
         // Subdirectories go on the stack in listed order, so the one listed last comes first.
+        FoundFiles.enterFolder(prefix);
         for (kestrama::DirectoryEntry& entry : entries) {
             if (entry.name.startsWith('.')) continue;
             if (entry.kind == kestrama::DirectoryEntry::Kind::Directory) {
                 pending.push_back(prefix + entry.name);
             } else {
-                FoundFiles.push_back(prefix + entry.name);
+                FoundFiles.addFile(entry.name);
                 FoundFileTimes.push_back(entry.modified);
             }
         }

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <vector>
 
+#include "intake/found_file_list.h"
+
 namespace kestrama {
 struct RunContext;
 }
@@ -11,7 +13,7 @@ struct RunContext;
 namespace AAE {
 
 // The full paths of the last scan, as native bytes, from index 1; element 0 stays empty.
-extern std::vector<QByteArray> FoundFiles;
+extern FoundFileList FoundFiles;
 // FoundFileTimes[i] is the modification time of FoundFiles[i] (seconds since the epoch),
 // read by the scan together with the entry.
 extern std::vector<qint64> FoundFileTimes;
@@ -20,6 +22,8 @@ extern std::vector<QByteArray> UnreadableDirs;
 
 // Empties the three arrays, leaving FoundFiles and FoundFileTimes with their element 0.
 void ResetFoundFiles();
+// The same for FoundFiles and FoundFileTimes only, giving their memory back.
+void ReleaseFoundFiles();
 
 // Appends every file below path (given with or without a trailing '/') to FoundFiles: each
 // directory's own files in the order the system lists them, then its subdirectories, the one

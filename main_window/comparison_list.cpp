@@ -49,6 +49,8 @@ void ComparisonList::clear() {
     if (notify) beginResetModel();
     rows_.clear();
     rows_.shrink_to_fit();
+    names_.clear();
+    oddStamps_.clear();
     if (notify) endResetModel();
     // Views were told of the reset even in a batch: they must never see rows that are gone.
     if (!notify) {
@@ -62,7 +64,7 @@ void ComparisonList::clear() {
 void ComparisonList::insertRow(int position, const QByteArray& leftNative) {
     position = std::clamp(position, 0, size());
     ListRow row;
-    row.left = leftNative;
+    row.left = names_.add(leftNative);
     if (inBatch()) {
         // Only appends stay invisible until the batch ends; an insert in the middle would
         // shift rows under a view that does not know.
@@ -98,12 +100,12 @@ void ComparisonList::removeRowAt(int position) {
 QString ComparisonList::text(int row, ListColumn column) const {
     const ListRow& r = rows_[std::size_t(row)];
     switch (column) {
-        case ListColumn::LeftName: return displayName(r.left);
+        case ListColumn::LeftName: return displayName(names_.view(r.left));
         case ListColumn::Marker: return markerTexts_[r.marker];
-        case ListColumn::RightName: return displayName(r.right);
+        case ListColumn::RightName: return displayName(names_.view(r.right));
         case ListColumn::Spare: return {};
-        case ListColumn::LeftStamp: return r.leftStamp.toString();
-        case ListColumn::RightStamp: return r.rightStamp.toString();
+        case ListColumn::LeftStamp: return unpack(r.leftStamp).toString();
+        case ListColumn::RightStamp: return unpack(r.rightStamp).toString();
     }
     return {};
 }
@@ -120,12 +122,14 @@ void ComparisonList::setText(int row, ListColumn column, const QString& text) {
 }
 
 void ComparisonList::setLeftNative(int row, const QByteArray& name) {
-    rows_[std::size_t(row)].left = name;
+    rows_[std::size_t(row)].left = names_.add(name);
     cellChanged(row, ListColumn::LeftName);
 }
 
 void ComparisonList::setRightNative(int row, const QByteArray& name) {
-    rows_[std::size_t(row)].right = name;
+    ListRow& r = rows_[std::size_t(row)];
+    // Mostly both sides carry the same name: it is stored once.
+    r.right = name == names_.view(r.left) ? r.left : names_.add(name);
     cellChanged(row, ListColumn::RightName);
 }
 
@@ -134,13 +138,32 @@ void ComparisonList::setMarker(int row, const QString& marker) {
     cellChanged(row, ListColumn::Marker);
 }
 
+PackedStamp ComparisonList::pack(const StampText& stamp) {
+    PackedStamp packed;
+    if (stamp.isEmpty()) return packed;
+    quint64 number = PackedStamp::numberOf(stamp);
+    if (number == 0) {
+        number = PackedStamp::kPoolFlag | quint64(oddStamps_.size());
+        oddStamps_.push_back(stamp);
+    }
+    packed.setValue(number);
+    return packed;
+}
+
+StampText ComparisonList::unpack(PackedStamp stamp) const {
+    const quint64 number = stamp.value();
+    if (number == 0) return {};
+    if (number & PackedStamp::kPoolFlag) return oddStamps_[std::size_t(number & ~PackedStamp::kPoolFlag)];
+    return PackedStamp::textOf(number);
+}
+
 void ComparisonList::setLeftStamp(int row, const StampText& stamp) {
-    rows_[std::size_t(row)].leftStamp = stamp;
+    rows_[std::size_t(row)].leftStamp = pack(stamp);
     cellChanged(row, ListColumn::LeftStamp);
 }
 
 void ComparisonList::setRightStamp(int row, const StampText& stamp) {
-    rows_[std::size_t(row)].rightStamp = stamp;
+    rows_[std::size_t(row)].rightStamp = pack(stamp);
     cellChanged(row, ListColumn::RightStamp);
 }
 
@@ -163,7 +186,7 @@ void ComparisonList::cellChanged(int row, ListColumn column) {
 
 int ComparisonList::findRowCaseInsensitive(const QString& text) const {
     for (int row = 0; row < size(); ++row)
-        if (QString::compare(displayName(rows_[std::size_t(row)].left), text, Qt::CaseInsensitive) == 0)
+        if (QString::compare(displayName(leftNativeView(row)), text, Qt::CaseInsensitive) == 0)
             return row;
     return -1;
 }
@@ -204,7 +227,26 @@ void ComparisonList::endBatch() {
         ++batchDepth_;  // publish as if still in the batch, then close it
         publishChanges();
         --batchDepth_;
+        compactNames();
     }
+}
+
+void ComparisonList::compactNames() {
+    // Names replaced or removed stay in the store until it is rebuilt; rebuild it once they
+    // take up most of it (a long series of right drops, a synchronisation).
+    qsizetype live = 0;
+    for (const ListRow& row : rows_) {
+        live += names_.view(row.left).size();
+        if (row.right != row.left) live += names_.view(row.right).size();
+    }
+    if (names_.storedBytes() < 2 * live + (qsizetype(1) << 20)) return;
+    NameStore compacted;
+    for (ListRow& row : rows_) {
+        const bool shared = row.right == row.left;
+        row.left = compacted.add(names_.view(row.left));
+        row.right = shared ? row.left : compacted.add(names_.view(row.right));
+    }
+    names_ = std::move(compacted);
 }
 
 void ComparisonList::publishChanges() {

@@ -7,6 +7,9 @@
 #include <array>
 #include <vector>
 
+#include "main_window/name_store.h"
+#include "main_window/packed_stamp.h"
+
 namespace kestrama {
 
 // The six columns of the comparison list, 0-based (the window shows them as columns 1 to 6).
@@ -37,12 +40,13 @@ private:
     quint8 length_ = 0;
 };
 
-// One row. Names are the native bytes of the relative paths, joined by '/'.
+// One row. Names are the native bytes of the relative paths, joined by '/', kept in the
+// list's name store; a right name equal to the left one is the same entry there.
 struct ListRow {
-    QByteArray left;
-    QByteArray right;
-    StampText leftStamp;
-    StampText rightStamp;
+    NameStore::Ref left = NameStore::kEmpty;
+    NameStore::Ref right = NameStore::kEmpty;
+    PackedStamp leftStamp;
+    PackedStamp rightStamp;
     quint16 marker = 0;  // index into the list's marker texts; 0 is the empty text
 };
 
@@ -70,14 +74,17 @@ public:
     // --- cells ---
     QString text(int row, ListColumn column) const;
     void setText(int row, ListColumn column, const QString& text);
-    const QByteArray& leftNative(int row) const { return rows_[std::size_t(row)].left; }
-    const QByteArray& rightNative(int row) const { return rows_[std::size_t(row)].right; }
+    QByteArray leftNative(int row) const { return leftNativeView(row).toByteArray(); }
+    QByteArray rightNative(int row) const { return rightNativeView(row).toByteArray(); }
+    // The same without a copy: valid only until the list changes.
+    QByteArrayView leftNativeView(int row) const { return names_.view(rows_[std::size_t(row)].left); }
+    QByteArrayView rightNativeView(int row) const { return names_.view(rows_[std::size_t(row)].right); }
     void setLeftNative(int row, const QByteArray& name);
     void setRightNative(int row, const QByteArray& name);
     QString marker(int row) const { return markerTexts_[rows_[std::size_t(row)].marker]; }
     void setMarker(int row, const QString& marker);
-    const StampText& leftStamp(int row) const { return rows_[std::size_t(row)].leftStamp; }
-    const StampText& rightStamp(int row) const { return rows_[std::size_t(row)].rightStamp; }
+    StampText leftStamp(int row) const { return unpack(rows_[std::size_t(row)].leftStamp); }
+    StampText rightStamp(int row) const { return unpack(rows_[std::size_t(row)].rightStamp); }
     void setLeftStamp(int row, const StampText& stamp);
     void setRightStamp(int row, const StampText& stamp);
 
@@ -124,8 +131,13 @@ private:
     int rowOfViewRow(int viewRow) const;
     int viewRowOfRow(int row) const;
     void publishRemovals();
+    void compactNames();
+    PackedStamp pack(const StampText& stamp);
+    StampText unpack(PackedStamp stamp) const;
 
     std::vector<ListRow> rows_;
+    NameStore names_;
+    std::vector<StampText> oddStamps_;  // stamps not in the usual form, see PackedStamp
     QStringList markerTexts_;
     std::array<QString, kListColumnCount> headers_;
     bool autoSort_ = false;

@@ -30,7 +30,7 @@ constexpr qsizetype kChunk = 16;
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 
-bool isAscii(const QByteArray& bytes) {
+bool isAscii(QByteArrayView bytes) {
     for (const char c : bytes)
         if (uchar(c) >= 0x80) return false;
     return true;
@@ -62,9 +62,10 @@ void loadChunk(SortEntry& entry, const KeyBytes& key, qsizetype offset) {
 // any other name is case-folded once, ahead of the sort.
 class NameKeys {
 public:
-    NameKeys(const std::vector<ListRow>& rows, bool left) : rows_(rows), left_(left) {
+    NameKeys(const std::vector<ListRow>& rows, const NameStore& names, bool left)
+        : rows_(rows), names_(names), left_(left) {
         for (std::size_t row = 0; row < rows.size(); ++row) {
-            const QByteArray& name = native(quint32(row));
+            const QByteArrayView name = native(quint32(row));
             if (!isAscii(name)) folded_.emplace(quint32(row), displayName(name).toCaseFolded().toUtf8());
         }
     }
@@ -73,38 +74,40 @@ public:
             const auto found = folded_.find(row);
             if (found != folded_.end()) return {found->second.constData(), found->second.size(), false};
         }
-        const QByteArray& name = native(row);
-        return {name.constData(), name.size(), true};
+        const QByteArrayView name = native(row);
+        return {name.data(), name.size(), true};
     }
     // Rows whose folded names are equal: by the exact text (UTF-8 bytes are in code point order).
     int exactCompare(quint32 a, quint32 b) const {
-        const QByteArray& x = native(a);
-        const QByteArray& y = native(b);
-        const int c = std::memcmp(x.constData(), y.constData(), std::size_t(std::min(x.size(), y.size())));
+        const QByteArrayView x = native(a);
+        const QByteArrayView y = native(b);
+        const int c = std::memcmp(x.data(), y.data(), std::size_t(std::min(x.size(), y.size())));
         return c != 0 ? c : int(x.size() > y.size()) - int(x.size() < y.size());
     }
 
 private:
-    const QByteArray& native(quint32 row) const { return left_ ? rows_[row].left : rows_[row].right; }
+    QByteArrayView native(quint32 row) const { return names_.view(left_ ? rows_[row].left : rows_[row].right); }
 
     const std::vector<ListRow>& rows_;
+    const NameStore& names_;
     bool left_;
     std::unordered_map<quint32, QByteArray> folded_;
 };
 
-// The keys of a timestamp column: the text itself.
+// The keys of a timestamp column: the text itself, valid until the next key is asked for.
 class StampKeys {
 public:
-    StampKeys(const std::vector<ListRow>& rows, bool left) : rows_(rows), left_(left) {}
+    StampKeys(const ComparisonList& list, bool left) : list_(list), left_(left) {}
     KeyBytes key(quint32 row) const {
-        const StampText& stamp = left_ ? rows_[row].leftStamp : rows_[row].rightStamp;
-        return {stamp.data(), stamp.length(), false};
+        current_ = left_ ? list_.leftStamp(int(row)) : list_.rightStamp(int(row));
+        return {current_.data(), current_.length(), false};
     }
     int exactCompare(quint32, quint32) const { return 0; }
 
 private:
-    const std::vector<ListRow>& rows_;
+    const ComparisonList& list_;
     bool left_;
+    mutable StampText current_;
 };
 
 template <typename Keys>
@@ -214,14 +217,15 @@ void ComparisonList::sortRows() {
     switch (ListColumn(sortColumn_)) {
         case ListColumn::LeftName:
         case ListColumn::RightName:
-            order = orderByKeys(NameKeys(rows_, ListColumn(sortColumn_) == ListColumn::LeftName), n, descending);
+            order = orderByKeys(NameKeys(rows_, names_, ListColumn(sortColumn_) == ListColumn::LeftName), n,
+                                descending);
             break;
         case ListColumn::Marker:
             order = orderByMarker(rows_, markerTexts_, descending);
             break;
         case ListColumn::LeftStamp:
         case ListColumn::RightStamp:
-            order = orderByKeys(StampKeys(rows_, ListColumn(sortColumn_) == ListColumn::LeftStamp), n, descending);
+            order = orderByKeys(StampKeys(*this, ListColumn(sortColumn_) == ListColumn::LeftStamp), n, descending);
             break;
         case ListColumn::Spare:
             return;  // every cell is empty: nothing moves

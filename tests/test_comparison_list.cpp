@@ -62,6 +62,21 @@ private Q_SLOTS:
         QCOMPARE(list.text(0, ListColumn::Marker), QStringLiteral("XX"));
     }
 
+    // Stamps are kept compactly; every text, usual form or not, reads back as written.
+    void stampsReadBackAsWritten() {
+        const QStringList texts{"2001.03.05 21:07:04", "0000.01.01 00:00:00", "9999.12.31 23:59:59",
+                                "", "2001.06.15 14:0", "2001.06.15 14:03:5x",
+                                QString::fromLatin1("2001.06.15 14:0\xe9:00")};
+        ComparisonList list;
+        for (const QString& text : texts) {
+            list.appendRow("r");
+            list.setText(list.size() - 1, ListColumn::LeftStamp, text);
+            list.setRightStamp(list.size() - 1, kestrama::StampText::fromString(text));
+        }
+        QCOMPARE(column(list, ListColumn::LeftStamp), texts);
+        QCOMPARE(column(list, ListColumn::RightStamp), texts);
+    }
+
     void invalidUtf8NameKeepsItsBytes() {
         ComparisonList list;
         const QByteArray native("caf\xe9.txt");

@@ -1,0 +1,69 @@
+#include "main_window/name_store.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace kestrama {
+namespace {
+
+// A reference is the block number in the high bits and the offset in the low ones.
+constexpr int kOffsetBits = 20;
+constexpr qsizetype kBlockSize = qsizetype(1) << kOffsetBits;
+constexpr NameStore::Ref kMaxBlocks = NameStore::Ref(1) << (32 - kOffsetBits);
+
+// Each string starts with its length: two bytes, or 0xFFFF and four more for a long one.
+constexpr quint16 kLongLength = 0xFFFF;
+
+}  // namespace
+
+char* NameStore::reserve(qsizetype bytes, Ref& ref) {
+    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < bytes) {
+        if (blocks_.size() >= kMaxBlocks) throw std::length_error("name store full");
+        // Block 0, offset 0 would read as the empty string: the first block skips a byte.
+        const qsizetype skip = blocks_.empty() ? 1 : 0;
+        // A string longer than a block gets a block of its own.
+        const qsizetype size = std::max(bytes + skip, kBlockSize);
+        blocks_.push_back({std::make_unique<char[]>(std::size_t(size)), size, skip});
+    }
+    Block& block = blocks_.back();
+    ref = Ref((blocks_.size() - 1) << kOffsetBits) | Ref(block.used);
+    char* at = block.data.get() + block.used;
+    block.used += bytes;
+    return at;
+}
+
+NameStore::Ref NameStore::add(QByteArrayView bytes) {
+    if (bytes.isEmpty()) return kEmpty;
+    const bool isLong = bytes.size() >= kLongLength;
+    const qsizetype header = isLong ? 6 : 2;
+    Ref ref = kEmpty;
+    char* at = reserve(header + bytes.size(), ref);
+    const quint16 shortLength = isLong ? kLongLength : quint16(bytes.size());
+    std::memcpy(at, &shortLength, 2);
+    if (isLong) {
+        const quint32 longLength = quint32(bytes.size());
+        std::memcpy(at + 2, &longLength, 4);
+    }
+    std::memcpy(at + header, bytes.data(), std::size_t(bytes.size()));
+    storedBytes_ += header + bytes.size();
+    return ref;
+}
+
+QByteArrayView NameStore::view(Ref ref) const {
+    if (ref == kEmpty) return {};
+    const char* at = blocks_[ref >> kOffsetBits].data.get() + (ref & (Ref(kBlockSize) - 1));
+    quint16 shortLength = 0;
+    std::memcpy(&shortLength, at, 2);
+    if (shortLength != kLongLength) return {at + 2, qsizetype(shortLength)};
+    quint32 longLength = 0;
+    std::memcpy(&longLength, at + 2, 4);
+    return {at + 6, qsizetype(longLength)};
+}
+
+void NameStore::clear() {
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    storedBytes_ = 0;
+}
+
+}  // namespace kestrama

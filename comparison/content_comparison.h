@@ -24,6 +24,9 @@ public:
     static constexpr qint64 kChunkSize = 262144;
 
     explicit ContentComparison(kestrama::ContentReader& reader);
+    ~ContentComparison() { reader_.forgetFolders(); }
+    ContentComparison(const ContentComparison&) = delete;
+    ContentComparison& operator=(const ContentComparison&) = delete;
     ContentRelation compare(const QByteArray& leftPath, const QByteArray& rightPath);
 
 private:

@@ -27,6 +27,9 @@ public:
     // fewer only at the end of the file; -1 on failure.
     virtual qint64 readFully(Handle file, char* buffer, qint64 size) = 0;
     virtual void close(Handle file) = 0;
+    // The run is over: what an implementation kept to speed up the look-ups of its paths
+    // (open folders) must not outlive it.
+    virtual void forgetFolders() {}
 };
 
 }  // namespace kestrama

@@ -7,17 +7,48 @@
 
 namespace kestrama {
 
+int PosixContentReader::folderOf(const QByteArray& path, QByteArray& name) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0) return -1;
+    name = path.mid(slash + 1);
+    const QByteArrayView folder(path.constData(), slash);
+    for (const OpenFolder& open : folders_)
+        if (open.fd.isOpen() && open.path == folder) return open.fd.get();
+    // Resolved like the whole path would be, links included.
+    const QByteArray folderPath = folder.toByteArray();
+    UniqueFd fd(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen()) return -1;
+    OpenFolder& slot = folders_[nextFolder_++ % folders_.size()];
+    slot.path = folderPath;
+    slot.fd = std::move(fd);
+    return slot.fd.get();
+}
+
+void PosixContentReader::forgetFolders() {
+    for (OpenFolder& open : folders_) {
+        open.fd.reset();
+        open.path.clear();
+    }
+}
+
 qint64 PosixContentReader::fileLength(const QByteArray& path) {
     struct stat info {};
-    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    QByteArray name;
+    const int folder = folderOf(path, name);
+    const int result = folder >= 0 ? ::fstatat(folder, name.constData(), &info, 0)
+                                   : ::stat(path.constData(), &info);
+    if (result != 0 || !S_ISREG(info.st_mode)) return -1;
     return qint64(info.st_size);
 }
 
 ContentReader::Handle PosixContentReader::openForReading(const QByteArray& path) {
     // O_NONBLOCK: a FIFO put in the file's place since it was measured must not hang the run.
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    QByteArray name;
+    const int folder = folderOf(path, name);
     int fd;
     do {
-        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = folder >= 0 ? ::openat(folder, name.constData(), kFlags) : ::open(path.constData(), kFlags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return kNoFile;
     struct stat info {};

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+
 #include "platform/content_reader.h"
+#include "platform/posix_file_operations.h"
 
 namespace kestrama {
 
@@ -12,6 +15,21 @@ public:
     qint64 openFileLength(Handle file) override;
     qint64 readFully(Handle file, char* buffer, qint64 size) override;
     void close(Handle file) override;
+    void forgetFolders() override;
+
+private:
+    // The folder of path opened (and kept for the next files of the run), and the file's
+    // own name; -1 when the folder cannot be opened.
+    int folderOf(const QByteArray& path, QByteArray& name);
+
+    // The folders of the last pairs: a run looks up file after file in the same two
+    // folders, and a look-up from an open folder does not walk the whole path again.
+    struct OpenFolder {
+        QByteArray path;
+        UniqueFd fd;
+    };
+    std::array<OpenFolder, 4> folders_;
+    std::size_t nextFolder_ = 0;
 };
 
 }  // namespace kestrama

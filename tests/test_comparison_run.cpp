@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -199,6 +200,22 @@ private Q_SLOTS:
     }
 
     // What is not a regular file is neither measured nor opened, and opening never blocks.
+    // The reader keeps the folders of a run open; a folder replaced before the next run is
+    // read anew there.
+    void nextRunSeesAReplacedFolder() {
+        ComparisonFixture f;
+        f.left.addFile("sub/a.txt", "same");
+        f.right.addFile("sub/a.txt", "same");
+        f.addRow("sub/a.txt", "sub/a.txt");
+        f.run(true);
+        QCOMPARE(f.marker(0), QStringLiteral("="));
+
+        QVERIFY(QDir(f.right.root()).rename("sub", "old"));
+        f.right.addFile("sub/a.txt", "diff");
+        f.run(true);
+        QCOMPARE(f.marker(0), QStringLiteral("<>"));
+    }
+
     void readerRefusesWhatIsNoRegularFile() {
         kestrama::testing::TempTree tree;
         tree.addDir("dir");

@@ -24,16 +24,26 @@ struct SortEntry {
     quint64 high = 0;
     quint64 low = 0;
     quint32 row = 0;
+    NameStore::Ref name = NameStore::kEmpty;  // name columns only
 };
 
 constexpr qsizetype kChunk = 16;
+// How many rows ahead a walk in random order asks for the memory it will need.
+constexpr std::size_t kAhead = 8;
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 
 bool isAscii(QByteArrayView bytes) {
-    for (const char c : bytes)
-        if (uchar(c) >= 0x80) return false;
-    return true;
+    // Eight bytes at a time: a name is read at every level of the sort.
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 eight;
+        std::memcpy(&eight, bytes.data() + i, 8);
+        high |= eight;
+    }
+    for (; i < bytes.size(); ++i) high |= uchar(bytes[i]);
+    return (high & 0x8080808080808080ull) == 0;
 }
 
 quint64 packEight(const char* bytes, qsizetype available, bool lower) {
@@ -58,51 +68,49 @@ void loadChunk(SortEntry& entry, const KeyBytes& key, qsizetype offset) {
     entry.low = packEight(key.data + offset + 8, std::max<qsizetype>(0, rest - 8), key.lower);
 }
 
-// The keys of a name column: a plain ASCII name is its own key, lowered as it is read;
-// any other name is case-folded once, ahead of the sort.
+// The keys of a name column: a plain ASCII name is its own key, lowered as it is read; any
+// other name is case-folded once, when first met. Entries carry their row's name, so that
+// the rows themselves are not read again at every level.
 class NameKeys {
 public:
     NameKeys(const std::vector<ListRow>& rows, const NameStore& names, bool left)
-        : rows_(rows), names_(names), left_(left) {
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            const QByteArrayView name = native(quint32(row));
-            if (!isAscii(name)) folded_.emplace(quint32(row), displayName(name).toCaseFolded().toUtf8());
-        }
-    }
-    KeyBytes key(quint32 row) const {
-        if (!folded_.empty()) {
-            const auto found = folded_.find(row);
-            if (found != folded_.end()) return {found->second.constData(), found->second.size(), false};
-        }
-        const QByteArrayView name = native(row);
-        return {name.data(), name.size(), true};
+        : rows_(rows), names_(names), left_(left) {}
+    void start(SortEntry& entry) const { entry.name = left_ ? rows_[entry.row].left : rows_[entry.row].right; }
+    void prefetch(const SortEntry& entry) const { names_.prefetch(entry.name); }
+    KeyBytes key(const SortEntry& entry) const {
+        const QByteArrayView name = names_.view(entry.name);
+        if (isAscii(name)) return {name.data(), name.size(), true};
+        auto found = folded_.find(entry.name);
+        if (found == folded_.end())
+            found = folded_.emplace(entry.name, displayName(name).toCaseFolded().toUtf8()).first;
+        return {found->second.constData(), found->second.size(), false};
     }
     // Rows whose folded names are equal: by the exact text (UTF-8 bytes are in code point order).
-    int exactCompare(quint32 a, quint32 b) const {
-        const QByteArrayView x = native(a);
-        const QByteArrayView y = native(b);
+    int exactCompare(const SortEntry& a, const SortEntry& b) const {
+        const QByteArrayView x = names_.view(a.name);
+        const QByteArrayView y = names_.view(b.name);
         const int c = std::memcmp(x.data(), y.data(), std::size_t(std::min(x.size(), y.size())));
         return c != 0 ? c : int(x.size() > y.size()) - int(x.size() < y.size());
     }
 
 private:
-    QByteArrayView native(quint32 row) const { return names_.view(left_ ? rows_[row].left : rows_[row].right); }
-
     const std::vector<ListRow>& rows_;
     const NameStore& names_;
     bool left_;
-    std::unordered_map<quint32, QByteArray> folded_;
+    mutable std::unordered_map<NameStore::Ref, QByteArray> folded_;
 };
 
 // The keys of a timestamp column: the text itself, valid until the next key is asked for.
 class StampKeys {
 public:
     StampKeys(const ComparisonList& list, bool left) : list_(list), left_(left) {}
-    KeyBytes key(quint32 row) const {
-        current_ = left_ ? list_.leftStamp(int(row)) : list_.rightStamp(int(row));
+    void start(SortEntry&) const {}
+    void prefetch(const SortEntry&) const {}
+    KeyBytes key(const SortEntry& entry) const {
+        current_ = left_ ? list_.leftStamp(int(entry.row)) : list_.rightStamp(int(entry.row));
         return {current_.data(), current_.length(), false};
     }
-    int exactCompare(quint32, quint32) const { return 0; }
+    int exactCompare(const SortEntry&, const SortEntry&) const { return 0; }
 
 private:
     const ComparisonList& list_;
@@ -119,7 +127,8 @@ public:
     void sort(SortEntry* begin, SortEntry* end, qsizetype offset) const {
         bool longer = false;
         for (SortEntry* e = begin; e != end; ++e) {
-            const KeyBytes key = keys_.key(e->row);
+            if (end - e > std::ptrdiff_t(kAhead)) keys_.prefetch(e[kAhead]);
+            const KeyBytes key = keys_.key(*e);
             loadChunk(*e, key, offset);
             longer = longer || key.size > offset + kChunk;
         }
@@ -144,7 +153,7 @@ public:
 private:
     void sortEqualKeys(SortEntry* begin, SortEntry* end) const {
         std::sort(begin, end, [this](const SortEntry& a, const SortEntry& b) {
-            if (const int c = keys_.exactCompare(a.row, b.row); c != 0) return (c < 0) != descending_;
+            if (const int c = keys_.exactCompare(a, b); c != 0) return (c < 0) != descending_;
             return a.row < b.row;
         });
     }
@@ -156,7 +165,10 @@ private:
 template <typename Keys>
 std::vector<quint32> orderByKeys(const Keys& keys, std::size_t n, bool descending) {
     std::vector<SortEntry> entries(n);
-    for (std::size_t i = 0; i < n; ++i) entries[i].row = quint32(i);
+    for (std::size_t i = 0; i < n; ++i) {
+        entries[i].row = quint32(i);
+        keys.start(entries[i]);
+    }
     ChunkedSort<Keys>(keys, descending).sort(entries.data(), entries.data() + n, 0);
     std::vector<quint32> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].row;
@@ -187,25 +199,14 @@ std::vector<quint32> orderByMarker(const std::vector<ListRow>& rows, const QStri
     return order;
 }
 
-// Moves the rows into the new order in place (order[to] is the row that goes to `to`), so
-// that a large list is never held twice.
+// Puts the rows into the new order (order[to] is the row that goes to `to`).
 void permute(std::vector<ListRow>& rows, const std::vector<quint32>& order) {
-    std::vector<bool> placed(rows.size(), false);
-    for (std::size_t start = 0; start < rows.size(); ++start) {
-        if (placed[start]) continue;
-        ListRow first = std::move(rows[start]);
-        std::size_t to = start;
-        for (;;) {
-            placed[to] = true;
-            const std::size_t from = order[to];
-            if (from == start) {
-                rows[to] = std::move(first);
-                break;
-            }
-            rows[to] = std::move(rows[from]);
-            to = from;
-        }
+    std::vector<ListRow> sorted(rows.size());
+    for (std::size_t to = 0; to < rows.size(); ++to) {
+        if (to + kAhead < rows.size()) __builtin_prefetch(&rows[order[to + kAhead]]);
+        sorted[to] = rows[order[to]];
     }
+    rows = std::move(sorted);
 }
 
 }  // namespace

@@ -1,20 +1,10 @@
 #include "main_window/name_store.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 namespace kestrama {
-namespace {
-
-// A reference is the block number in the high bits and the offset in the low ones.
-constexpr int kOffsetBits = 20;
-constexpr qsizetype kBlockSize = qsizetype(1) << kOffsetBits;
-constexpr NameStore::Ref kMaxBlocks = NameStore::Ref(1) << (32 - kOffsetBits);
-
-// Each string starts with its length: two bytes, or 0xFFFF and four more for a long one.
-constexpr quint16 kLongLength = 0xFFFF;
-
-}  // namespace
 
 char* NameStore::reserve(qsizetype bytes, Ref& ref) {
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < bytes) {
@@ -49,12 +39,7 @@ NameStore::Ref NameStore::add(QByteArrayView bytes) {
     return ref;
 }
 
-QByteArrayView NameStore::view(Ref ref) const {
-    if (ref == kEmpty) return {};
-    const char* at = blocks_[ref >> kOffsetBits].data.get() + (ref & (Ref(kBlockSize) - 1));
-    quint16 shortLength = 0;
-    std::memcpy(&shortLength, at, 2);
-    if (shortLength != kLongLength) return {at + 2, qsizetype(shortLength)};
+QByteArrayView NameStore::longView(const char* at) {
     quint32 longLength = 0;
     std::memcpy(&longLength, at + 2, 4);
     return {at + 6, qsizetype(longLength)};

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QtGlobal>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,17 +18,37 @@ public:
 
     Ref add(QByteArrayView bytes);
     // Valid until clear() (or the store's end); never moves while more is added.
-    QByteArrayView view(Ref ref) const;
+    QByteArrayView view(Ref ref) const {
+        if (ref == kEmpty) return {};
+        const char* at = blocks_[ref >> kOffsetBits].data.get() + (ref & kOffsetMask);
+        quint16 shortLength = 0;
+        std::memcpy(&shortLength, at, 2);
+        if (shortLength != kLongLength) return {at + 2, qsizetype(shortLength)};
+        return longView(at);
+    }
+    // Asks the processor to fetch a string ahead of its use: walks over many strings in
+    // random order would otherwise wait for memory at each one.
+    void prefetch(Ref ref) const {
+        if (ref != kEmpty) __builtin_prefetch(blocks_[ref >> kOffsetBits].data.get() + (ref & kOffsetMask));
+    }
     void clear();
     qsizetype storedBytes() const { return storedBytes_; }
 
 private:
+    // A reference is the block number in the high bits and the offset in the low ones.
+    static constexpr int kOffsetBits = 20;
+    static constexpr Ref kOffsetMask = (Ref(1) << kOffsetBits) - 1;
+    static constexpr qsizetype kBlockSize = qsizetype(1) << kOffsetBits;
+    static constexpr Ref kMaxBlocks = Ref(1) << (32 - kOffsetBits);
+    // Each string starts with its length: two bytes, or 0xFFFF and four more for a long one.
+    static constexpr quint16 kLongLength = 0xFFFF;
     struct Block {
         std::unique_ptr<char[]> data;
         qsizetype size = 0;
         qsizetype used = 0;
     };
     char* reserve(qsizetype bytes, Ref& ref);
+    static QByteArrayView longView(const char* at);
 
     std::vector<Block> blocks_;
     qsizetype storedBytes_ = 0;

@@ -29,7 +29,7 @@ struct SortEntry {
 
 constexpr qsizetype kChunk = 16;
 // How many rows ahead a walk in random order asks for the memory it will need.
-constexpr std::size_t kAhead = 8;
+constexpr std::size_t kAhead = 16;
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 
@@ -73,6 +73,7 @@ void loadChunk(SortEntry& entry, const KeyBytes& key, qsizetype offset) {
 // the rows themselves are not read again at every level.
 class NameKeys {
 public:
+    static constexpr bool kNamed = true;
     NameKeys(const std::vector<ListRow>& rows, const NameStore& names, bool left)
         : rows_(rows), names_(names), left_(left) {}
     void start(SortEntry& entry) const { entry.name = left_ ? rows_[entry.row].left : rows_[entry.row].right; }
@@ -103,6 +104,7 @@ private:
 // The keys of a timestamp column: the text itself, valid until the next key is asked for.
 class StampKeys {
 public:
+    static constexpr bool kNamed = false;
     StampKeys(const ComparisonList& list, bool left) : list_(list), left_(left) {}
     void start(SortEntry&) const {}
     void prefetch(const SortEntry&) const {}
@@ -162,6 +164,20 @@ private:
     bool descending_;
 };
 
+// Puts the entries in the order their names lie in the store (a radix sort on the
+// reference), so that the first pass over the names reads memory front to back instead of
+// jumping about: after earlier sorts, row order and store order have nothing in common.
+void arrangeByStorePlace(std::vector<SortEntry>& entries) {
+    std::vector<SortEntry> buffer(entries.size());
+    for (int shift = 0; shift < 32; shift += 16) {
+        std::vector<std::size_t> start((1 << 16) + 1, 0);
+        for (const SortEntry& e : entries) ++start[((e.name >> shift) & 0xFFFF) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (const SortEntry& e : entries) buffer[start[(e.name >> shift) & 0xFFFF]++] = e;
+        entries.swap(buffer);
+    }
+}
+
 template <typename Keys>
 std::vector<quint32> orderByKeys(const Keys& keys, std::size_t n, bool descending) {
     std::vector<SortEntry> entries(n);
@@ -169,6 +185,7 @@ std::vector<quint32> orderByKeys(const Keys& keys, std::size_t n, bool descendin
         entries[i].row = quint32(i);
         keys.start(entries[i]);
     }
+    if (Keys::kNamed) arrangeByStorePlace(entries);
     ChunkedSort<Keys>(keys, descending).sort(entries.data(), entries.data() + n, 0);
     std::vector<quint32> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].row;

@@ -1,7 +1,9 @@
 #include "platform/posix_file_operations.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <QList>
 #include <QRandomGenerator>
@@ -53,6 +55,21 @@ struct ParentDir {
     QByteArray name;
 };
 
+// Opens the folder below the root in one call that refuses every link on the way and every
+// way out of the root: the same as walking it folder by folder, for a third of the calls.
+// -1 with errno ENOSYS on a kernel that does not know the call.
+int openBeneath(int rootFd, const QByteArray& folder) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    long fd;
+    do {
+        fd = ::syscall(SYS_openat2, rootFd, folder.constData(), &how, sizeof how);
+    } while (fd < 0 && (errno == EINTR || errno == EAGAIN));  // EAGAIN: renamed meanwhile
+    if (fd < 0 && errno == ELOOP) errno = ENOTDIR;  // a link where a folder should be
+    return int(fd);
+}
+
 // Walks from the root to the folder of the path's last entry. The root itself may be a
 // link (a dropped folder that is one is followed); below it no link is followed, so that
 // nothing inside a tree can steer an operation outside it. Names like ".." are refused.
@@ -66,6 +83,16 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
 
     UniqueFd dir(::open(path.root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dir.isOpen()) return failure(errno, path.root);
+    if (components.size() > 1) {
+        const QByteArray folder = path.relative.left(path.relative.lastIndexOf('/'));
+        UniqueFd opened(openBeneath(dir.get(), folder));
+        if (opened.isOpen()) {
+            parent.fd = std::move(opened);
+            parent.name = components.last();
+            return FileResult::success();
+        }
+        if (errno != ENOSYS) return failure(errno, path.root + folder);
+    }
     QByteArray walked = path.root;
     for (qsizetype i = 0; i + 1 < components.size(); ++i) {
         walked += components[i];

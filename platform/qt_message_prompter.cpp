@@ -1,7 +1,11 @@
 #include "platform/qt_message_prompter.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <utility>
 #include <vector>
 
@@ -39,6 +43,17 @@ QMessageBox::Icon iconFor(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The box as text, laid out the way desktop users know from copying a message box:
+// title, text and buttons between dashed lines.
+QString boxAsText(const QMessageBox& box) {
+    const QString separator = QStringLiteral("---------------------------\n");
+    QString text = separator + box.windowTitle() + QLatin1Char('\n') + separator + box.text() +
+                   QLatin1Char('\n') + separator;
+    for (const QAbstractButton* button : box.buttons())
+        text += QString(button->text()).remove(QLatin1Char('&')) + QStringLiteral("   ");
+    return text + QLatin1Char('\n') + separator;
+}
+
 }  // namespace
 
 MessageAnswer QtMessagePrompter::ask(const MessageRequest& request) {
@@ -62,6 +77,10 @@ MessageAnswer QtMessagePrompter::ask(const MessageRequest& request) {
     box.setDefaultButton(specs[std::size_t(defaultIndex)].standard);
     // Escape picks the harmless answer where the set has one.
     if (request.buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
+    // Ctrl+C copies the whole box, so that a message can be pasted into a report.
+    auto* copy = new QShortcut(QKeySequence::Copy, &box);
+    QObject::connect(copy, &QShortcut::activated, &box,
+                     [&box] { QGuiApplication::clipboard()->setText(boxAsText(box)); });
 
     const auto clicked = QMessageBox::StandardButton(box.exec());
     for (const ButtonSpec& spec : specs)

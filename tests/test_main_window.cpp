@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -267,6 +268,27 @@ private Q_SLOTS:
         QCOMPARE(seen, texts);
         QCOMPARE(shownText, QStringLiteral("Zeile 1\nZeile 2"));
         QCOMPARE(defaultText, texts.size() == 3 ? QStringLiteral("&Wiederholen") : texts.first());
+    }
+
+    // Ctrl+C in a box puts the whole box on the clipboard (the only way to read a box
+    // from outside the program).
+    void realMessageBoxCopiesItselfOnCtrlC() {
+        kestrama::QtMessagePrompter real(form_.get());
+        QGuiApplication::clipboard()->setText("vorher");
+        QString copied;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            copied = QGuiApplication::clipboard()->text();
+            box->defaultButton()->click();
+        });
+        real.ask({QStringLiteral("Zeile 1\rZeile 2"), kestrama::MessageButtons::YesNo,
+                  kestrama::MessageIcon::Information, 0, QStringLiteral("Kestrama")});
+        const QString dashes = "---------------------------\n";
+        QCOMPARE(copied, dashes + "Kestrama\n" + dashes + "Zeile 1\nZeile 2\n" + dashes + "Ja   Nein   \n" + dashes);
     }
 };
 

@@ -1,12 +1,153 @@
 #include "intake/folder_drop.h"
 
+#include <QStringList>
+#include <optional>
+
+#include "comparison/vergleichen.h"
+#include "intake/dropped_paths.h"
+#include "intake/list_fill.h"
+#include "intake/scan_dir.h"
+#include "main_window/run_context.h"
+#include "main_window/status.h"
+#include "platform/native_path.h"
+
 namespace kestrama {
+namespace {
+
+constexpr int kUnreadableListed = 5;
+
+void refuse(RunContext& ctx, const char* text) {
+    ctx.prompter.ask(
+        {QString::fromUtf8(text), MessageButtons::Ok, MessageIcon::None, 0, productName()});
+}
+
+// The dropped folder with its trailing '/', or nothing after a refusal.
+std::optional<QByteArray> acceptedFolder(RunContext& ctx, const QList<QByteArray>& paths) {
+    if (paths.size() > 1) {
+        refuse(ctx, "Bitte jeweils nur ein einzelnes Verzeichnis in die Liste ziehen!");
+        return std::nullopt;
+    }
+    QByteArray path = paths.first();
+    if (!ctx.directories.isDirectory(path)) {
+        refuse(ctx, "Bitte nur Verzeichnisse (keine Einzeldateien) in die Liste ziehen!");
+        return std::nullopt;
+    }
+    if (!path.endsWith('/')) path += '/';
+    if (path.contains('?')) {
+        refuse(ctx, "Dieser Verzeichnisname enthält ungültige Zeichen - bitte korrigieren!");
+        return std::nullopt;
+    }
+    return path;
+}
+
+// The busy look of the window while a drop fills the list, undone on every way out.
+class DropBusyState {
+public:
+    explicit DropBusyState(RunContext& ctx) : ctx_(ctx) {
+        common::EnableCompareBtn(ctx.view, false);
+        ctx.view.setWaitCursor(true);
+        common::SetStatus(ctx.view, 1, QString());
+        common::SetStatus(ctx.view, 2, QString());
+        ctx.list.setAutoSort(false);
+        // The views hear of the new rows once, at the end, not at every yield.
+        ctx.list.beginBatch();
+    }
+    ~DropBusyState() {
+        ctx_.list.endBatch();
+        ctx_.list.setAutoSort(true);
+        ctx_.view.setWaitCursor(false);
+        ctx_.view.setProgress(0);
+    }
+    DropBusyState(const DropBusyState&) = delete;
+    DropBusyState& operator=(const DropBusyState&) = delete;
+
+private:
+    RunContext& ctx_;
+};
+
+void takeRoot(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
+    ComparisonList& list = ctx.list;
+    if (leftDrop) {
+        ctx.roots.LeftDir = folder;
+        list.setHeaderText(int(ListColumn::LeftName), displayName(folder));
+        list.setHeaderText(int(ListColumn::RightName), QStringLiteral("Zweiter Ordner"));
+        list.clear();
+        return;
+    }
+    ctx.roots.RightDir = folder;
+    list.setHeaderText(int(ListColumn::RightName), displayName(folder));
+    for (int row = 0; row < list.size(); ++row) {
+        list.setRightNative(row, QByteArray());
+        list.setMarker(row, QString());
+    }
+}
+
+void showFileCount(RunContext& ctx) {
+    const int count = ctx.list.size();
+    common::SetStatus(ctx.view, 1,
+                      QString::number(count) +
+                          (count == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien")));
+}
+
+// Scans the folder and fills or merges the rows. False when the program is ending.
+bool fillFromFolder(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
+    const DropBusyState busy(ctx);
+    takeRoot(ctx, folder, leftDrop);
+    AAE::ResetFoundFiles();
+    ctx.view.setProgress(25);
+    common::SetStatus(ctx.view, 2,
+                      QStringLiteral("Aufstellung der Dateien im betr. Verzeichnis läuft ..."));
+    if (!AAE::ScanDir(ctx, folder)) return false;
+
+    ctx.view.setProgress(50);
+    const QString filter = ctx.view.filterText();
+    common::SetStatus(ctx.view, 2,
+                      QStringLiteral("Eintragung der Dateien in die Vergleichsliste läuft ..."));
+    const int prefixLength = int(folder.size());
+    if (!(leftDrop ? fillLeft(ctx, prefixLength, filter) : mergeRight(ctx, prefixLength, filter)))
+        return false;
+
+    common::SetStatus(ctx.view, 2, QStringLiteral("Eintragung der Dateien abgeschlossen."));
+    showFileCount(ctx);
+    return true;
+}
+
+void reportUnreadable(RunContext& ctx, const std::vector<QByteArray>& folders) {
+    if (folders.empty()) return;
+    QStringList lines{QStringLiteral(
+        "Einige Verzeichnisse konnten nicht gelesen werden; ihre Dateien fehlen in der Liste:")};
+    for (std::size_t k = 0; k < folders.size() && k < kUnreadableListed; ++k)
+        lines << displayName(folders[k]);
+    if (folders.size() > kUnreadableListed) lines << QStringLiteral("...");
+    ctx.prompter.ask({lines.join(QLatin1Char('\r')), MessageButtons::Ok, MessageIcon::Warning, 0,
+                      productName()});
+}
+
+}  // namespace
 
 void Liste_OLEDragDrop(RunContext& ctx, const QMimeData& data, int x, int header1Width) {
-    (void)ctx;
-    (void)data;
-    (void)x;
-    (void)header1Width;
+    RunGuard::Scope run(ctx.guard);
+    if (!run) return;  // another run is busy: the drop is ignored, silently
+
+    bool leftDrop = false;
+    bool finished = true;
+    const QList<QByteArray> paths = droppedLocalPaths(data);
+    if (!paths.isEmpty()) {
+        const std::optional<QByteArray> folder = acceptedFolder(ctx, paths);
+        if (!folder) return;
+        leftDrop = x < header1Width;
+        finished = fillFromFolder(ctx, *folder, leftDrop);
+        const std::vector<QByteArray> unreadable = std::move(AAE::UnreadableDirs);
+        // Nobody reads the paths after the fill: give their memory back.
+        AAE::ResetFoundFiles();
+        if (finished) reportUnreadable(ctx, unreadable);
+    }
+
+    // The comparison that may start now is a run of its own.
+    run.release();
+    common::EnableCompareBtn(ctx.view, true);
+    if (finished && !leftDrop && ctx.view.immediateStartCheckValue() != 0)
+        common::Vergleichen(ctx, ctx.view.binaryModeSelected());
 }
 
 }  // namespace kestrama

@@ -45,14 +45,7 @@ int ListeView::selectedRow() const {
 
 int ListeView::headerWidth(int column) const { return header()->sectionSize(column); }
 
-void ListeView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!dropsAllowed()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
+void ListeView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void ListeView::dragMoveEvent(QDragMoveEvent* event) {
     if (!dropsAllowed()) {

@@ -1,12 +1,41 @@
 #pragma once
 
+#include <QByteArray>
+#include <QtGlobal>
+#include <vector>
+
 namespace kestrama {
+
+// One entry of a directory, as far as the folder scan cares.
+struct DirectoryEntry {
+    enum class Kind : quint8 {
+        File,       // a regular file, or a link to one
+        Directory,  // a real directory, never a link to one
+    };
+    QByteArray name;  // the entry's own name, no separator
+    Kind kind = Kind::File;
+    qint64 modified = 0;  // files only: last modification, seconds since the epoch (UTC)
+};
 
 // Reads directories for the folder scan.
 // Works on native paths (bytes); a test double overrides single methods to inject failures.
 class DirectoryLister {
 public:
     virtual ~DirectoryLister() = default;
+
+    // True when path names a directory; a link to a directory counts (a dropped folder may
+    // be one).
+    virtual bool isDirectory(const QByteArray& path) = 0;
+
+    // Appends the entries of one directory to entries, in the order the system enumerates
+    // them, without "." and "..". Only regular files (also behind a link) and real
+    // directories are reported: links to directories, FIFOs, sockets, devices and broken
+    // links are left out, and so is an entry that vanishes while it is being read.
+    // followLink: whether directory itself may be a link (only a dropped root may).
+    // Returns false when the directory could not be opened or read to its end; the entries
+    // read until then are still appended.
+    virtual bool list(const QByteArray& directory, bool followLink,
+                      std::vector<DirectoryEntry>& entries) = 0;
 };
 
 }  // namespace kestrama

@@ -7,6 +7,9 @@ namespace kestrama {
 // The real implementation, on the operating system's own calls.
 class PosixDirectoryLister : public DirectoryLister {
 public:
+    bool isDirectory(const QByteArray& path) override;
+    bool list(const QByteArray& directory, bool followLink,
+              std::vector<DirectoryEntry>& entries) override;
 };
 
 }  // namespace kestrama

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace common {
+
+// What a comparison run found, handed from the row loop to the report.
+struct ComparisonOutcome {
+    bool binary = true;   // the mode: binary comparison, or age comparison when false
+    qint32 rowCount = 0;  // N, taken once at the start of the run
+
+    qint32 orphans = 0;          // a file on one side only (both modes)
+    qint32 unreadable = 0;       // binary: a pair that could not be measured or read completely
+    qint32 lengthDiffers = 0;    // binary: different lengths
+    qint32 sameSizeDiffers = 0;  // binary: equal lengths, different contents
+    qint32 identical = 0;        // binary: equal lengths and contents
+    qint32 ageDiffers = 0;       // age: different minute
+    qint32 sameAge = 0;          // age: same minute
+
+    // Starts the run's status texts: "Binär" or "Alters".
+    QString modeWord() const { return binary ? QStringLiteral("Binär") : QStringLiteral("Alters"); }
+};
+
+}  // namespace common

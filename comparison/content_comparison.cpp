@@ -1,0 +1,71 @@
+#include "comparison/content_comparison.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace common {
+
+namespace {
+
+using kestrama::ContentReader;
+
+// Closes the file on every way out of the comparison.
+class OpenFile {
+public:
+    OpenFile(ContentReader& reader, const QByteArray& path)
+        : reader_(reader), handle_(reader.openForReading(path)) {}
+    ~OpenFile() {
+        if (isOpen()) reader_.close(handle_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    bool isOpen() const { return handle_ != ContentReader::kNoFile; }
+    ContentReader::Handle handle() const { return handle_; }
+
+private:
+    ContentReader& reader_;
+    ContentReader::Handle handle_;
+};
+
+}  // namespace
+
+ContentComparison::ContentComparison(ContentReader& reader)
+    : reader_(reader),
+      leftChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize))),
+      rightChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize))) {}
+
+ContentRelation ContentComparison::compare(const QByteArray& leftPath,
+                                           const QByteArray& rightPath) {
+    const qint64 leftLength = reader_.fileLength(leftPath);
+    const qint64 rightLength = reader_.fileLength(rightPath);
+    if (leftLength < 0 || rightLength < 0) return ContentRelation::Unreadable;
+    if (leftLength < rightLength) return ContentRelation::LeftShorter;
+    if (leftLength > rightLength) return ContentRelation::LeftLonger;
+
+    const OpenFile left(reader_, leftPath);
+    if (!left.isOpen()) return ContentRelation::Unreadable;
+    const OpenFile right(reader_, rightPath);
+    if (!right.isOpen()) return ContentRelation::Unreadable;
+    return compareOpenFiles(left.handle(), right.handle(), leftLength);
+}
+
+ContentRelation ContentComparison::compareOpenFiles(ContentReader::Handle left,
+                                                    ContentReader::Handle right, qint64 length) {
+    // A file that shrank since it was measured ends early; one that grew (or was replaced by
+    // a longer one) shows it in its length after the reading. Either was not compared as it
+    // stands, so neither "=" nor "<>" would be true.
+    for (qint64 remaining = length; remaining > 0;) {
+        const qint64 chunk = std::min(remaining, kChunkSize);
+        if (reader_.readFully(left, leftChunk_.get(), chunk) != chunk ||
+            reader_.readFully(right, rightChunk_.get(), chunk) != chunk)
+            return ContentRelation::Unreadable;
+        if (std::memcmp(leftChunk_.get(), rightChunk_.get(), std::size_t(chunk)) != 0)
+            return ContentRelation::Different;
+        remaining -= chunk;
+    }
+    const bool unchanged =
+        reader_.openFileLength(left) == length && reader_.openFileLength(right) == length;
+    return unchanged ? ContentRelation::Identical : ContentRelation::Unreadable;
+}
+
+}  // namespace common

@@ -1,0 +1,23 @@
+#include "intake/dropped_paths.h"
+
+#include <QMimeData>
+#include <QUrl>
+
+namespace kestrama {
+
+QList<QByteArray> droppedLocalPaths(const QMimeData& data) {
+    QList<QByteArray> paths;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile()) continue;
+        // A file URL on another host is no path of this machine.
+        if (!url.host().isEmpty() && url.host() != QLatin1String("localhost")) continue;
+        // Decoding the encoded path ourselves keeps bytes that are not valid UTF-8, which
+        // toLocalFile() would replace.
+        const QByteArray path =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!path.isEmpty()) paths << path;
+    }
+    return paths;
+}
+
+}  // namespace kestrama

@@ -1,0 +1,127 @@
+#include "intake/list_fill.h"
+
+#include <QLatin1String>
+
+#include "intake/file_date_text.h"
+#include "intake/right_merge_index.h"
+#include "intake/scan_dir.h"
+#include "main_window/run_context.h"
+#include "platform/native_path.h"
+#include "shell/increment.h"
+
+namespace kestrama {
+namespace {
+
+constexpr int kYieldEvery = 64;
+
+bool isAscii(QByteArrayView bytes) {
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80) return false;
+    return true;
+}
+
+// Whether a full path contains the filter text, without regard to letter case.
+class PathFilter {
+public:
+    explicit PathFilter(const QString& text)
+        : text_(text),
+          latin1_(text.toLatin1()),
+          asciiOnly_(isAscii(latin1_) && text == QLatin1String(latin1_)) {}
+
+    bool passes(const QByteArray& path) const {
+        if (text_.isEmpty()) return true;
+        // Most paths are ASCII: compare them in place instead of converting each one.
+        if (asciiOnly_ && isAscii(path))
+            return QLatin1String(path).contains(QLatin1String(latin1_), Qt::CaseInsensitive);
+        return displayName(path).contains(text_, Qt::CaseInsensitive);
+    }
+
+private:
+    QString text_;
+    QByteArray latin1_;
+    bool asciiOnly_;
+};
+
+// The loop shared by fill and merge: progress, filter and yield rule for every found path;
+// take(i) handles each path that passes. False when the program is ending.
+template <typename Take>
+bool forEachFoundFile(RunContext& ctx, const QString& filterText, Take take) {
+    const PathFilter filter(filterText);
+    const int n = int(AAE::FoundFiles.size()) - 1;
+    const bool yields = ctx.view.speedCheckValue() == 0;
+    for (int i = 1; i <= n; ++i) {
+        ctx.view.setProgress(50.0 + 50.0 * double(i) / double(n));
+        if (filter.passes(AAE::FoundFiles[std::size_t(i)])) take(i);
+        if (i % kYieldEvery == 0 && yields && !ctx.yieldToUi()) return false;
+    }
+    return true;
+}
+
+QByteArray relativePath(int i, int prefixLength) {
+    return AAE::FoundFiles[std::size_t(i)].mid(prefixLength);
+}
+
+}  // namespace
+
+bool fillLeft(RunContext& ctx, int prefixLength, const QString& filter) {
+    ComparisonList& list = ctx.list;
+    list.reserve(int(AAE::FoundFiles.size()) - 1);
+    LocalStampFormatter stamps;
+    qint32 rowCounter = 0;
+    return forEachFoundFile(ctx, filter, [&](int i) {
+        QUENSAMMLUNG::Increment(rowCounter);
+        const int row = rowCounter - 1;  // always the end of the list
+        list.insertRow(row, relativePath(i, prefixLength));
+        list.setLeftStamp(row, stamps.format(AAE::FoundFileTimes[std::size_t(i)]));
+    });
+}
+
+bool mergeRight(RunContext& ctx, int prefixLength, const QString& filter) {
+    ComparisonList& list = ctx.list;
+    LocalStampFormatter stamps;
+    RightMergeIndex index(list);
+    const auto enter = [&](int row, int i, QByteArray name) {
+        if (row < 0) {
+            row = list.size();
+            list.appendRow();
+        }
+        list.setRightNative(row, std::move(name));
+        list.setRightStamp(row, stamps.format(AAE::FoundFileTimes[std::size_t(i)]));
+    };
+
+    // First pass, in the loop of progress and yields: exact names, and files no row can
+    // take. Files that only a case variant could take wait for the second pass.
+    struct Waiting {
+        int i;
+        QByteArray folded;
+    };
+    std::vector<Waiting> waiting;
+    const bool finished = forEachFoundFile(ctx, filter, [&](int i) {
+        QByteArray name = relativePath(i, prefixLength);
+        QByteArray folded = RightMergeIndex::foldedName(name);
+        int row = -1;
+        switch (index.matchExactly(name, folded, row)) {
+            case RightMergeIndex::Match::Exact:
+                enter(row, i, std::move(name));
+                break;
+            case RightMergeIndex::Match::None:
+                enter(-1, i, std::move(name));
+                break;
+            case RightMergeIndex::Match::CaseVariant:
+                waiting.push_back({i, std::move(folded)});
+                break;
+        }
+    });
+    if (!finished) return false;
+
+    // Second pass, in scan order.
+    const bool yields = ctx.view.speedCheckValue() == 0;
+    for (std::size_t k = 0; k < waiting.size(); ++k) {
+        enter(index.takeCaseVariant(waiting[k].folded), waiting[k].i,
+              relativePath(waiting[k].i, prefixLength));
+        if ((k + 1) % kYieldEvery == 0 && yields && !ctx.yieldToUi()) return false;
+    }
+    return true;
+}
+
+}  // namespace kestrama

@@ -1,0 +1,58 @@
+#include "intake/scan_dir.h"
+
+#include "main_window/run_context.h"
+
+namespace AAE {
+
+std::vector<QByteArray> FoundFiles{QByteArray()};
+std::vector<qint64> FoundFileTimes{0};
+std::vector<QByteArray> UnreadableDirs;
+
+void ResetFoundFiles() {
+    // Swapping with fresh vectors gives the memory of a large scan back.
+    std::vector<QByteArray>{QByteArray()}.swap(FoundFiles);
+    std::vector<qint64>{0}.swap(FoundFileTimes);
+    std::vector<QByteArray>().swap(UnreadableDirs);
+}
+
+namespace {
+
+// A directory's path for the system calls: no trailing '/', which would make the system
+// follow a link in the last component; the root "/" itself stays as it is.
+QByteArray withoutTrailingSlash(const QByteArray& path) {
+    return path.size() > 1 && path.endsWith('/') ? path.left(path.size() - 1) : path;
+}
+
+}  // namespace
+
+bool ScanDir(kestrama::RunContext& ctx, const QByteArray& path) {
+    // An explicit stack instead of recursion, in the same order: a very deep tree cannot
+    // exhaust the call stack. Each directory is read to its end before the next one opens.
+    std::vector<QByteArray> pending{withoutTrailingSlash(path)};
+    bool isRoot = true;
+    std::vector<kestrama::DirectoryEntry> entries;
+    while (!pending.empty()) {
+        const QByteArray directory = std::move(pending.back());
+        pending.pop_back();
+        const QByteArray prefix = directory.endsWith('/') ? directory : directory + '/';
+
+        entries.clear();
+        if (!ctx.directories.list(directory, isRoot, entries)) UnreadableDirs.push_back(directory);
+        isRoot = false;
+
+        // Subdirectories go on the stack in listed order, so the one listed last comes first.
+        for (kestrama::DirectoryEntry& entry : entries) {
+            if (entry.name.startsWith('.')) continue;
+            if (entry.kind == kestrama::DirectoryEntry::Kind::Directory) {
+                pending.push_back(prefix + entry.name);
+            } else {
+                FoundFiles.push_back(prefix + entry.name);
+                FoundFileTimes.push_back(entry.modified);
+            }
+        }
+        if (!ctx.yieldToUi()) return false;
+    }
+    return true;
+}
+
+}  // namespace AAE

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <vector>
+
+namespace kestrama {
+struct RunContext;
+}
+
+namespace AAE {
+
+// The full paths of the last scan, as native bytes, from index 1; element 0 stays empty.
+extern std::vector<QByteArray> FoundFiles;
+// FoundFileTimes[i] is the modification time of FoundFiles[i] (seconds since the epoch),
+// read by the scan together with the entry.
+extern std::vector<qint64> FoundFileTimes;
+// Directories the scans since the last reset could not read (full paths, no trailing '/').
+extern std::vector<QByteArray> UnreadableDirs;
+
+// Empties the three arrays, leaving FoundFiles and FoundFileTimes with their element 0.
+void ResetFoundFiles();
+
+// Appends every file below path (given with or without a trailing '/') to FoundFiles: each
+// directory's own files in the order the system lists them, then its subdirectories, the one
+// listed last first. Names beginning with "." are skipped, files and folders alike. A
+// directory that cannot be read is noted in UnreadableDirs and skipped. Yields once per
+// directory; returns false when a yield reported that the program is ending (the scan then
+// stops at once).
+bool ScanDir(kestrama::RunContext& ctx, const QByteArray& path);
+
+}  // namespace AAE

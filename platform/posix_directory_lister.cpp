@@ -1,0 +1,82 @@
+#include "platform/posix_directory_lister.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace kestrama {
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+DirHandle openDirectory(const QByteArray& path, bool followLink) {
+    // O_DIRECTORY refuses anything else before opening it, so a FIFO never blocks here.
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+    if (!followLink) flags |= O_NOFOLLOW;
+    const int fd = ::open(path.constData(), flags);
+    if (fd < 0) return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) ::close(fd);
+    return DirHandle(dir);
+}
+
+// Classifies one entry; false when it is not to be listed (or is gone by now).
+bool classify(int dirFd, const dirent& entry, DirectoryEntry& out) {
+    if (entry.d_type == DT_DIR) {
+        out.kind = DirectoryEntry::Kind::Directory;  // d_type never reports a link as a directory
+        return true;
+    }
+    if (entry.d_type != DT_REG && entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+
+    struct stat st {};
+    if (::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(st.st_mode)) {
+        out.kind = DirectoryEntry::Kind::Directory;
+        return true;
+    }
+    // A link counts as the regular file it points to; to anything else it is not listed.
+    if (S_ISLNK(st.st_mode) && ::fstatat(dirFd, entry.d_name, &st, 0) != 0) return false;
+    if (!S_ISREG(st.st_mode)) return false;
+    out.kind = DirectoryEntry::Kind::File;
+    out.modified = qint64(st.st_mtim.tv_sec);
+    return true;
+}
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+bool PosixDirectoryLister::isDirectory(const QByteArray& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PosixDirectoryLister::list(const QByteArray& directory, bool followLink,
+                                std::vector<DirectoryEntry>& entries) {
+    const DirHandle dir = openDirectory(directory, followLink);
+    if (!dir) return false;
+    const int fd = ::dirfd(dir.get());
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) return errno == 0;
+        if (isDotOrDotDot(entry->d_name)) continue;
+        DirectoryEntry found;
+        if (!classify(fd, *entry, found)) continue;
+        found.name = QByteArray(entry->d_name);
+        entries.push_back(std::move(found));
+    }
+}
+
+}  // namespace kestrama

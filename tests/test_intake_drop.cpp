@@ -1,0 +1,551 @@
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+#include <set>
+
+#include "intake/scan_dir.h"
+#include "main_window/form1.h"
+#include "support/counting_yield.h"
+#include "support/recording_shell.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_tree.h"
+#include "support/test_registry.h"
+#include "test_intake_lister.h"
+
+using kestrama::ListColumn;
+using kestrama::testing::TempTree;
+
+namespace {
+
+constexpr int kLeftX = 10;
+constexpr int kRightX = 300;
+
+QUrl folderUrl(const QByteArray& nativePath) {
+    // Percent-encode the bytes ourselves, as a file manager does for any name.
+    return QUrl::fromEncoded("file://" + nativePath.toPercentEncoding("/"));
+}
+
+std::unique_ptr<QMimeData> urlData(const QList<QByteArray>& paths) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QByteArray& path : paths) urls << folderUrl(path);
+    data->setUrls(urls);
+    return data;
+}
+
+// One row as (left name, right name) in native bytes.
+using RowPair = std::pair<QByteArray, QByteArray>;
+
+}  // namespace
+
+class FolderDropTest : public QObject {
+    Q_OBJECT
+
+private:
+    kestrama::testing::ScriptedPrompter prompter_;
+    kestrama::testing::RecordingShell shell_;
+    kestrama::testing::CountingYield yield_;
+    kestrama::testing::InterceptingLister lister_;
+    std::unique_ptr<Form1> form_;
+
+    template <typename T>
+    T* child(const char* name) {
+        T* found = form_->findChild<T*>(QString::fromLatin1(name));
+        if (!found) qFatal("no control %s", name);
+        return found;
+    }
+    QTreeView* view() { return child<QTreeView>("Liste"); }
+    QPushButton* compareButton() { return child<QPushButton>("Btn8"); }
+    QString panel(int n) { return child<QLabel>(n == 1 ? "SbarPanel1" : "SbarPanel2")->text(); }
+    int progress() { return child<QProgressBar>("Pbar")->value(); }
+    kestrama::ComparisonList& list() { return form_->list(); }
+
+    // Drags data onto the list's viewport and drops it there, as a file manager does (Qt
+    // delivers the drop to the widget that accepted the drag), then lets the queued handler
+    // run. Returns the action the drop was accepted with.
+    Qt::DropAction drop(const QMimeData& data, int x, Qt::DropAction proposed = Qt::CopyAction) {
+        const QPoint at(x, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        enter.setDropAction(proposed);
+        QCoreApplication::sendEvent(view()->viewport(), &enter);
+        if (!enter.isAccepted() || enter.dropAction() != Qt::CopyAction) return Qt::IgnoreAction;
+        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                         Qt::NoModifier);
+        event.setDropAction(proposed);
+        QCoreApplication::sendEvent(view()->viewport(), &event);
+        QCoreApplication::processEvents();
+        return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+    }
+    void dropFolder(const QByteArray& path, int x) { drop(*urlData({path}), x); }
+
+    std::set<RowPair> rowPairs() {
+        std::set<RowPair> rows;
+        for (int r = 0; r < list().size(); ++r)
+            rows.insert({list().leftNative(r), list().rightNative(r)});
+        return rows;
+    }
+    int rowOfLeft(const QByteArray& name) {
+        for (int r = 0; r < list().size(); ++r)
+            if (list().leftNative(r) == name) return r;
+        return -1;
+    }
+    int rowOfRight(const QByteArray& name) {
+        for (int r = 0; r < list().size(); ++r)
+            if (list().rightNative(r) == name) return r;
+        return -1;
+    }
+    static QString stamp(const QDateTime& time) {
+        return time.toLocalTime().toString("yyyy.MM.dd HH:mm:ss");
+    }
+
+    // What a refused or ignored drop must leave as it was.
+    struct Snapshot {
+        std::set<RowPair> rows;
+        QStringList headers;
+        QByteArray left, right;
+        QString panel1, panel2;
+        int progress;
+        bool compareEnabled;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot() {
+        QStringList headers;
+        for (int c = 0; c < 6; ++c) headers << list().headerText(c);
+        return {
+            rowPairs(), headers,    form_->roots().LeftDir,      form_->roots().RightDir, panel(1),
+            panel(2),   progress(), compareButton()->isEnabled()};
+    }
+
+    // A busy drop shows all of this; an ended one none of it.
+    void verifyIdle() {
+        QVERIFY(form_->cursor().shape() != Qt::WaitCursor);
+        QVERIFY(list().autoSort());
+        QCOMPARE(progress(), 0);
+        QVERIFY(compareButton()->isEnabled());
+        QVERIFY(!form_->runGuard().isBusy());
+    }
+
+private Q_SLOTS:
+    void init() {
+        prompter_ = {};
+        yield_ = {};
+        lister_.unreadable.clear();
+        lister_.scripted.clear();
+        form_ = std::make_unique<Form1>(
+            kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield_, &lister_});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup() { form_.reset(); }
+
+    void leftDropFillsTheList() {
+        TempTree tree;
+        const QDateTime time(QDate(2001, 3, 5), QTime(21, 7, 4));
+        tree.addFile("b.txt", "x", time);
+        tree.addFile("Sub/a.txt", "x", time.addSecs(61));
+        tree.addFile(".hidden");
+        list().appendRow("stale");
+        dropFolder(tree.nativeRoot(), kLeftX);
+
+        const QByteArray root = tree.nativeRoot() + '/';
+        QCOMPARE(form_->roots().LeftDir, root);
+        QCOMPARE(list().headerText(0), QString::fromUtf8(root));
+        QCOMPARE(list().headerText(2), QStringLiteral("Zweiter Ordner"));
+        QCOMPARE(rowPairs(), (std::set<RowPair>{{"b.txt", ""}, {"Sub/a.txt", ""}}));
+        const int b = rowOfLeft("b.txt");
+        QCOMPARE(list().text(b, ListColumn::LeftStamp), stamp(time));
+        QCOMPARE(list().text(rowOfLeft("Sub/a.txt"), ListColumn::LeftStamp),
+                 stamp(time.addSecs(61)));
+        for (ListColumn empty :
+             {ListColumn::Marker, ListColumn::RightName, ListColumn::Spare, ListColumn::RightStamp})
+            QCOMPARE(list().text(b, empty), QString());
+        QCOMPARE(panel(1), QStringLiteral("2 Dateien"));
+        QCOMPARE(panel(2), QStringLiteral("Status: Eintragung der Dateien abgeschlossen."));
+        QCOMPARE(view()->model()->rowCount(), 2);  // the view has heard of the rows
+        QVERIFY(prompter_.asked.isEmpty());
+        verifyIdle();
+    }
+
+    void busyStateAndProgressDuringADrop() {
+        TempTree tree;
+        for (int i = 0; i < 130; ++i) tree.addFile(QStringLiteral("f%1").arg(i));
+        QSignalSpy progressValues(child<QProgressBar>("Pbar"), &QProgressBar::valueChanged);
+        QStringList seen;
+        yield_.onYield = [&](int turn) {
+            QCOMPARE(form_->cursor().shape(), Qt::WaitCursor);
+            QVERIFY(!compareButton()->isEnabled());
+            QVERIFY(!list().autoSort());
+            QVERIFY(form_->runGuard().isBusy());
+            seen << QStringLiteral("%1 %2 [%3]").arg(turn).arg(progress()).arg(panel(2));
+        };
+        dropFolder(tree.nativeRoot(), kLeftX);
+        // One turn for the folder during the scan, then one after every 64th entry.
+        QCOMPARE(seen,
+                 QStringList(
+                     {"1 25 [Status: Aufstellung der Dateien im betr. Verzeichnis läuft ...]",
+                      "2 74 [Status: Eintragung der Dateien in die Vergleichsliste läuft ...]",
+                      "3 99 [Status: Eintragung der Dateien in die Vergleichsliste läuft ...]"}));
+        QCOMPARE(progressValues.last().first().toInt(), 0);
+        QCOMPARE(panel(1), QStringLiteral("130 Dateien"));
+        verifyIdle();
+    }
+
+    void oneFileFolderProgressAndCount() {
+        TempTree tree;
+        tree.addFile("only");
+        QSignalSpy progressValues(child<QProgressBar>("Pbar"), &QProgressBar::valueChanged);
+        dropFolder(tree.nativeRoot(), kLeftX);
+        QList<int> values;
+        for (const QList<QVariant>& v : progressValues) values << v.first().toInt();
+        QCOMPARE(values, QList<int>({25, 50, 100, 0}));
+        QCOMPARE(panel(1), QStringLiteral("1 Datei"));
+
+        TempTree empty;
+        dropFolder(empty.nativeRoot(), kLeftX);
+        QCOMPARE(list().size(), 0);
+        QCOMPARE(panel(1), QStringLiteral("0 Dateien"));
+        verifyIdle();
+    }
+
+    void sideChosenByTheFirstHeaderWidth_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("width - 1") << 251 << true;
+        QTest::newRow("width") << 252 << false;
+        QTest::newRow("on column 2") << 260 << false;
+    }
+
+    void sideChosenByTheFirstHeaderWidth() {
+        QFETCH(int, x);
+        QFETCH(bool, left);
+        QCOMPARE(view()->header()->sectionSize(0), 252);
+        TempTree tree;
+        tree.addFile("f");
+        dropFolder(tree.nativeRoot(), x);
+        const QByteArray root = tree.nativeRoot() + '/';
+        QCOMPARE(form_->roots().LeftDir, left ? root : QByteArray());
+        QCOMPARE(form_->roots().RightDir, left ? QByteArray() : root);
+    }
+
+    void rightDropMergesByRelativePath() {
+        TempTree leftTree, rightTree;
+        const QDateTime time(QDate(2020, 1, 2), QTime(3, 4, 5));
+        leftTree.addFile("both");
+        leftTree.addFile("Docs/Readme.TXT");
+        leftTree.addFile("left only");
+        rightTree.addFile("both", "", time);
+        rightTree.addFile("docs/README.txt");
+        rightTree.addFile("right only");
+        dropFolder(leftTree.nativeRoot(), kLeftX);
+        QVERIFY(rowOfLeft("both") >= 0);
+        list().setMarker(rowOfLeft("both"), "=");
+        list().setRightNative(rowOfLeft("left only"), "earlier");
+        dropFolder(rightTree.nativeRoot(), kRightX);
+
+        QCOMPARE(form_->roots().RightDir, rightTree.nativeRoot() + '/');
+        QCOMPARE(form_->roots().LeftDir, leftTree.nativeRoot() + '/');
+        QCOMPARE(list().headerText(2), QString::fromUtf8(rightTree.nativeRoot() + '/'));
+        QCOMPARE(rowPairs(), (std::set<RowPair>{{"both", "both"},
+                                                {"Docs/Readme.TXT", "docs/README.txt"},
+                                                {"left only", ""},
+                                                {"", "right only"}}));
+        const int both = rowOfLeft("both");
+        QCOMPARE(list().marker(both), QString());
+        QCOMPARE(list().text(both, ListColumn::RightStamp), stamp(time));
+        QVERIFY(!list().leftStamp(both).isEmpty());
+        QCOMPARE(panel(1), QStringLiteral("4 Dateien"));
+        verifyIdle();
+    }
+
+    void letterCaseNeverHidesAFile_data() {
+        QTest::addColumn<QByteArrayList>("left");
+        QTest::addColumn<QByteArrayList>("right");
+        QTest::addColumn<QList<RowPair>>("rows");
+        QTest::newRow("exact name wins over a case variant")
+            << QByteArrayList{"a"} << QByteArrayList{"A", "a"}
+            << QList<RowPair>{{"a", "a"}, {"", "A"}};
+        QTest::newRow("each left variant keeps its own file")
+            << QByteArrayList{"x", "X"} << QByteArrayList{"X", "x"}
+            << QList<RowPair>{{"x", "x"}, {"X", "X"}};
+        QTest::newRow("first untaken variant in display order")
+            << QByteArrayList{"Doc", "DOC"} << QByteArrayList{"doc"}
+            << QList<RowPair>{{"DOC", "doc"}, {"Doc", ""}};
+        QTest::newRow("variants share out the variant rows")
+            << QByteArrayList{"Doc", "DOC"} << QByteArrayList{"dOC", "doc"}
+            << QList<RowPair>{{"DOC", "dOC"}, {"Doc", "doc"}};
+        QTest::newRow("exact names first, variants new")
+            << QByteArrayList{"Note"} << QByteArrayList{"NOTE", "note", "Note"}
+            << QList<RowPair>{{"Note", "Note"}, {"", "NOTE"}, {"", "note"}};
+        QTest::newRow("first variant in scan order wins")
+            << QByteArrayList{"Note"} << QByteArrayList{"NOTE", "note"}
+            << QList<RowPair>{{"Note", "NOTE"}, {"", "note"}};
+    }
+
+    void letterCaseNeverHidesAFile() {
+        QFETCH(QByteArrayList, left);
+        QFETCH(QByteArrayList, right);
+        QFETCH(QList<RowPair>, rows);
+        TempTree leftTree, rightTree;
+        for (const QByteArray& name : left) leftTree.addNativeFile(name);
+        // The right folder lists its files in the order of the table.
+        auto& listing = lister_.scripted[rightTree.nativeRoot()];
+        for (const QByteArray& name : right) {
+            rightTree.addNativeFile(name);
+            listing.push_back({name, kestrama::DirectoryEntry::Kind::File, 0});
+        }
+        dropFolder(leftTree.nativeRoot(), kLeftX);
+        dropFolder(rightTree.nativeRoot(), kRightX);
+        QCOMPARE(rowPairs(), std::set<RowPair>(rows.begin(), rows.end()));
+    }
+
+    void repeatedDrops() {
+        TempTree leftTree, first, second;
+        leftTree.addFile("common");
+        first.addFile("common");
+        first.addFile("first only");
+        second.addFile("second only");
+        dropFolder(leftTree.nativeRoot(), kLeftX);
+        dropFolder(first.nativeRoot(), kRightX);
+        dropFolder(second.nativeRoot(), kRightX);
+        // The row the first right drop made stays, emptied; the second one adds its own.
+        QCOMPARE(rowPairs(), (std::set<RowPair>{{"common", ""}, {"", ""}, {"", "second only"}}));
+        QCOMPARE(list().marker(rowOfLeft("common")), QString());
+        QCOMPARE(panel(1), QStringLiteral("3 Dateien"));
+
+        dropFolder(leftTree.nativeRoot(), kLeftX);
+        QCOMPARE(rowPairs(), (std::set<RowPair>{{"common", ""}}));
+        QCOMPARE(list().headerText(2), QStringLiteral("Zweiter Ordner"));
+        QCOMPARE(form_->roots().RightDir, second.nativeRoot() + '/');
+    }
+
+    void filterOnNameOrRoot_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QByteArrayList>("rows");
+        QTest::newRow("letter case ignored")
+            << "TXT" << QByteArrayList{"readme.txt", "sub/notes.Txt"};
+        QTest::newRow("in a folder name")
+            << "SUB/" << QByteArrayList{"sub/image.png", "sub/notes.Txt"};
+        QTest::newRow("in the root") << "ROOTMARK"
+                                     << QByteArrayList{"image.png", "readme.txt", "sub/image.png",
+                                                       "sub/notes.Txt", "\xc3\xa4rger"};
+        QTest::newRow("umlaut") << "ÄRGER" << QByteArrayList{"\xc3\xa4rger"};
+        QTest::newRow("nothing") << "zzz" << QByteArrayList{};
+    }
+
+    void filterOnNameOrRoot() {
+        QFETCH(QString, filter);
+        QFETCH(QByteArrayList, rows);
+        TempTree tree;
+        const QByteArray root = tree.nativeRoot() + "/rootmark";
+        for (const char* name : {"readme.txt", "image.png", "sub/notes.Txt", "sub/image.png"})
+            tree.addFile(QStringLiteral("rootmark/") + name);
+        tree.addFile(QStringLiteral("rootmark/ärger"));
+        child<QLineEdit>("FilterTB")->setText(filter);
+        dropFolder(root, kLeftX);
+        QByteArrayList shown;
+        for (int r = 0; r < list().size(); ++r) shown << list().leftNative(r);
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, rows);
+    }
+
+    void filteredEntriesStillCountForTheYields() {
+        TempTree tree;
+        for (int i = 0; i < 128; ++i) tree.addFile(QStringLiteral("f%1").arg(i));
+        child<QLineEdit>("FilterTB")->setText("no such name");
+        dropFolder(tree.nativeRoot(), kLeftX);
+        QCOMPARE(yield_.count, 3);
+        QCOMPARE(list().size(), 0);
+    }
+
+    void namesThatAreNotUtf8KeepTheirBytes() {
+        TempTree tree;
+        const QByteArray leftRoot = tree.nativeRoot() + "/links\xe4";
+        const QByteArray rightRoot = tree.nativeRoot() + "/rechts\xfc";
+        const QByteArray name = "caf\xe9.txt";
+        // Folders made from the bytes themselves: their names cannot pass through a QString.
+        QVERIFY(::mkdir(leftRoot.constData(), 0755) == 0);
+        QVERIFY(::mkdir(rightRoot.constData(), 0755) == 0);
+        tree.addNativeFile("links\xe4/" + name);
+        tree.addNativeFile("rechts\xfc/" + name);
+        tree.addNativeFile("rechts\xfc/caf\xe8.txt");
+        dropFolder(leftRoot, kLeftX);
+        dropFolder(rightRoot, kRightX);
+        QCOMPARE(form_->roots().LeftDir, leftRoot + '/');
+        QCOMPARE(form_->roots().RightDir, rightRoot + '/');
+        QCOMPARE(rowPairs(), (std::set<RowPair>{{name, name}, {"", "caf\xe8.txt"}}));
+        QCOMPARE(list().text(rowOfLeft(name), ListColumn::LeftName), QString::fromUtf8(name));
+    }
+
+    void linkedRootIsFollowed() {
+        TempTree tree;
+        tree.addFile("real/inside");
+        const QByteArray link = tree.nativeRoot() + "/link";
+        QVERIFY(::symlink("real", link.constData()) == 0);
+        dropFolder(link, kLeftX);
+        QCOMPARE(rowPairs(), (std::set<RowPair>{{"inside", ""}}));
+        QCOMPARE(form_->roots().LeftDir, link + '/');
+    }
+
+    void refusalsChangeNothing_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two folders")
+            << 0 << "Bitte jeweils nur ein einzelnes Verzeichnis in die Liste ziehen!";
+        QTest::newRow("a file")
+            << 1 << "Bitte nur Verzeichnisse (keine Einzeldateien) in die Liste ziehen!";
+        QTest::newRow("missing")
+            << 2 << "Bitte nur Verzeichnisse (keine Einzeldateien) in die Liste ziehen!";
+        QTest::newRow("question mark")
+            << 3 << "Dieser Verzeichnisname enthält ungültige Zeichen - bitte korrigieren!";
+    }
+
+    void refusalsChangeNothing() {
+        QFETCH(int, kind);
+        TempTree tree;
+        tree.addFile("left/l");
+        tree.addFile("other/o");
+        tree.addFile("why?/w");
+        dropFolder(tree.nativeRoot() + "/left", kLeftX);
+        prepareVisibleState();
+        const Snapshot before = snapshot();
+
+        const QByteArray root = tree.nativeRoot();
+        const QList<QList<QByteArray>> dropped = {{root + "/left", root + "/other"},
+                                                  {root + "/other/o"},
+                                                  {root + "/gone"},
+                                                  {root + "/why?"}};
+        for (int x : {kLeftX, kRightX}) drop(*urlData(dropped[kind]), x);
+
+        QCOMPARE(prompter_.asked.size(), 2);
+        for (const kestrama::MessageRequest& box : prompter_.asked) {
+            QTEST(box.text, "text");
+            QCOMPARE(box.buttons, kestrama::MessageButtons::Ok);
+            QCOMPARE(box.icon, kestrama::MessageIcon::None);
+            QCOMPARE(box.title, QStringLiteral("Kestrama"));
+        }
+        QVERIFY(snapshot() == before);
+        QVERIFY(!form_->runGuard().isBusy());
+    }
+
+    void dataWithoutAFileUrlOnlyEnablesTheCompareButton() {
+        prepareVisibleState();
+        Snapshot expected = snapshot();
+        expected.compareEnabled = true;
+        QMimeData text;
+        text.setText("/tmp");
+        QMimeData web;
+        web.setUrls({QUrl("https://example.org/folder/")});
+        for (const QMimeData* data : {&text, &web}) {
+            compareButton()->setEnabled(false);
+            QCOMPARE(drop(*data, kRightX), Qt::CopyAction);
+            QVERIFY(snapshot() == expected);
+        }
+        QVERIFY(prompter_.asked.isEmpty());
+        QCOMPARE(yield_.count, 0);
+    }
+
+    void everyDragIsACopy() {
+        TempTree tree;
+        tree.addFile("f");
+        QCOMPARE(drop(*urlData({tree.nativeRoot()}), kLeftX, Qt::MoveAction), Qt::CopyAction);
+        QCOMPARE(list().size(), 1);
+        QVERIFY(tree.exists("f"));
+    }
+
+    void dropRefusedWhileARunIsBusy() {
+        TempTree tree;
+        tree.addFile("f");
+        const auto data = urlData({tree.nativeRoot()});
+        const Snapshot before = snapshot();
+        {
+            kestrama::RunGuard::Scope otherRun(form_->runGuard());
+            QCOMPARE(drop(*data, kLeftX), Qt::IgnoreAction);
+            // Even a drop that reaches the handler does nothing while the other run is busy.
+            form_->Liste_OLEDragDrop(*data, kLeftX);
+            QVERIFY(snapshot() == before);
+        }
+        QVERIFY(prompter_.asked.isEmpty());
+        QCOMPARE(yield_.count, 0);
+    }
+
+    void unreadableFoldersReportedAfterTheFill() {
+        TempTree tree;
+        tree.addFile("readable/kept");
+        QByteArrayList shownDirs;
+        for (int i = 1; i <= 6; ++i) {
+            tree.addFile(QStringLiteral("locked%1/lost").arg(i));
+            lister_.unreadable << tree.nativeRoot() + "/locked" + QByteArray::number(i);
+        }
+        dropFolder(tree.nativeRoot(), kLeftX);
+        QCOMPARE(rowPairs(), (std::set<RowPair>{{"readable/kept", ""}}));
+        QCOMPARE(prompter_.asked.size(), 1);
+        const kestrama::MessageRequest box = prompter_.asked.first();
+        const QStringList lines = box.text.split('\r');
+        QCOMPARE(lines.first(), QStringLiteral("Einige Verzeichnisse konnten nicht gelesen werden; "
+                                               "ihre Dateien fehlen in der Liste:"));
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.last(), QStringLiteral("..."));
+        for (int k = 1; k <= 5; ++k) QVERIFY(lines[k].startsWith(tree.root() + "/locked"));
+        QCOMPARE(box.icon, kestrama::MessageIcon::Warning);
+        QCOMPARE(box.buttons, kestrama::MessageButtons::Ok);
+        QCOMPARE(box.title, QStringLiteral("Kestrama"));
+        QCOMPARE(panel(1), QStringLiteral("1 Datei"));
+        verifyIdle();
+    }
+
+    void endingTheProgramStopsADrop_data() {
+        QTest::addColumn<bool>("byEndButton");
+        QTest::newRow("&Ende") << true;
+        QTest::newRow("window closed") << false;
+    }
+
+    void endingTheProgramStopsADrop() {
+        QFETCH(bool, byEndButton);
+        TempTree tree;
+        for (int i = 0; i < 200; ++i)
+            tree.addFile(QStringLiteral("d%1/f").arg(i % 4) + QString::number(i));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        yield_.onYield = [&](int turn) {
+            if (turn != 2) return;
+            if (byEndButton)
+                child<QPushButton>("Btn9")->click();
+            else
+                form_->close();
+        };
+        lister_.unreadable << tree.nativeRoot() + "/d3";
+        dropFolder(tree.nativeRoot(), kLeftX);
+        QCOMPARE(yield_.count, 2);  // no turn after the stop
+        QVERIFY(!form_->isVisible());
+        QVERIFY(prompter_.asked.isEmpty());
+        QVERIFY(form_->cursor().shape() != Qt::WaitCursor);
+        QVERIFY(list().autoSort());
+        QCOMPARE(progress(), 0);
+        QVERIFY(!form_->runGuard().isBusy());
+    }
+
+private:
+    // A state worth keeping: status texts, progress and a disabled compare button.
+    void prepareVisibleState() {
+        child<QLabel>("SbarPanel1")->setText("7 Dateien");
+        child<QLabel>("SbarPanel2")->setText("Status: vorher");
+        child<QProgressBar>("Pbar")->setValue(33);
+        compareButton()->setEnabled(false);
+    }
+};
+
+KESTRAMA_REGISTER_TEST(FolderDropTest);
+
+#include "test_intake_drop.moc"

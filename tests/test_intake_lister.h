@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSet>
+#include <map>
+
+#include "platform/posix_directory_lister.h"
+
+namespace kestrama::testing {
+
+// The real lister, with two ways in for tests: directories that fail to read (the tests
+// run as root, who can read everything), and directories whose listing order is scripted
+// (a real folder cannot choose the order its entries are listed in).
+class InterceptingLister final : public PosixDirectoryLister {
+public:
+    bool list(const QByteArray& directory, bool followLink,
+              std::vector<DirectoryEntry>& entries) override {
+        listed << directory;
+        if (unreadable.contains(directory)) return false;
+        if (const auto found = scripted.find(directory); found != scripted.end()) {
+            entries.insert(entries.end(), found->second.begin(), found->second.end());
+            return true;
+        }
+        return PosixDirectoryLister::list(directory, followLink, entries);
+    }
+
+    QSet<QByteArray> unreadable;
+    std::map<QByteArray, std::vector<DirectoryEntry>> scripted;
+    QList<QByteArray> listed;
+};
+
+}  // namespace kestrama::testing

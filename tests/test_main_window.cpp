@@ -288,7 +288,8 @@ private Q_SLOTS:
         real.ask({QStringLiteral("Zeile 1\rZeile 2"), kestrama::MessageButtons::YesNo,
                   kestrama::MessageIcon::Information, 0, QStringLiteral("Kestrama")});
         const QString dashes = "---------------------------\n";
-        QCOMPARE(copied, dashes + "Kestrama\n" + dashes + "Zeile 1\nZeile 2\n" + dashes + "Ja   Nein   \n" + dashes);
+        QCOMPARE(copied, dashes + "Kestrama\n" + dashes + "Zeile 1\nZeile 2\n" + dashes +
+                             "Ja   Nein   \n" + dashes);
     }
 };
 

@@ -24,7 +24,7 @@ source "$(dirname "$0")/x11_driver.sh"
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-for tool in xclip import xprop; do
+for tool in xclip import xprop xwininfo; do
     command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/install-deps.sh"
 done
 
@@ -64,7 +64,8 @@ expect() {
 expect_box() {
     local name=$1 dashes=---------------------------
     shift
-    printf '%s\n' "$dashes" Kestrama "$dashes" "$@" "$dashes" "Ja   Nein   " "$dashes" >"$work/$name"
+    printf '%s\n' "$dashes" Kestrama "$dashes" "$@" "$dashes" "Ja   Nein   " "$dashes" \
+        >"$work/$name"
 }
 tab=$'\t'
 underline=$(printf '_%.0s' {1..60})
@@ -111,7 +112,10 @@ start_display
 note "display $DISPLAY"
 start_process "$out/kestrama.log" "$app"
 app_pid=$last_pid
-main_window_shown() { main_win=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Kestrama$' | head -1); }
+main_window_shown() {
+    main_win=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Kestrama$' | head -1)
+    [[ -n $main_win ]]
+}
 wait_until 60 "main window" main_window_shown
 read -r wx wy ww wh < <(window_geometry "$main_win")
 note "main window $main_win at $wx,$wy (${ww}x$wh)"
@@ -130,6 +134,7 @@ header3=($((list_x + 252 + 13 + 40)) $((list_y + viewport_top / 2)))
 first_row=($((list_x + 120)) $((list_y + viewport_top + 5)))
 compare_button=($((wx + 280 + 34)) $((wy + 320 + 12)))
 sync_button=($((wx + 352 + 34)) $((wy + 320 + 12)))
+end_button=($((wx + 524 + 20)) $((wy + 320 + 12)))
 age_option=($((wx + 168 + 40)) $((wy + 320 + 12)))
 window_region=("$wx" "$wy" "$ww" "$wh")
 
@@ -176,6 +181,7 @@ shoot "$out/e2e_after_drops.png" "${window_region[@]}"
 note "binary compare"
 compare_and_read binary_report.txt
 read -r bx by bw bh < <(window_geometry "$box_win")
+park_pointer
 shoot "$out/e2e_report_box.png" $((bx < wx ? bx : wx)) $((by < wy ? by : wy)) \
     $(((bx + bw > wx + ww ? bx + bw : wx + ww) - (bx < wx ? bx : wx))) \
     $(((by + bh > wy + wh ? by + bh : wy + wh) - (by < wy ? by : wy)))
@@ -208,7 +214,8 @@ wait_until 60 "popup menu to close" menu_closed
 note "synchronisation"
 trees_equal() {
     box_closed || fail "a box opened during the synchronisation"
-    [[ -f "$left/neu/nur_rechts.txt" && -f "$right/nur_links.txt" ]] && diff -r "$left" "$right" >/dev/null
+    [[ -f "$left/neu/nur_rechts.txt" && -f "$right/nur_links.txt" ]] &&
+        diff -r "$left" "$right" >/dev/null
 }
 before=$(region_digest "${window_region[@]}")
 click_at "${sync_button[@]}"
@@ -216,9 +223,11 @@ wait_until 60 "identical trees after the synchronisation" trees_equal
 wait_settled 60 "after the synchronisation" "${window_region[@]}" "$before"
 shoot "$out/e2e_after_sync.png" "${window_region[@]}"
 for f in gleich.txt geaendert.txt nur_links.txt neu/nur_rechts.txt Übersicht.txt; do
-    [[ $(stat -c %Y "$left/$f") == $(stat -c %Y "$right/$f") ]] || fail "$f: the copy has another time"
+    [[ $(stat -c %Y "$left/$f") == $(stat -c %Y "$right/$f") ]] ||
+        fail "$f: the copy has another modification time"
 done
-[[ $(cat "$left/geaendert.txt") == "später geändert" && $(cat "$right/Übersicht.txt") == "Stand B" ]] ||
+[[ $(cat "$left/geaendert.txt") == "später geändert" ]] &&
+    [[ $(cat "$right/Übersicht.txt") == "Stand B" ]] ||
     fail "a copy went the wrong way"
 
 note "the list is empty: an age compare counts 0 files"
@@ -234,5 +243,13 @@ press_keys Return
 wait_for_clipboard "$work/identical_list.txt" "the list of identical files"
 wait_until 60 "report box to close" box_closed
 
+note "&Ende ends the program"
+click_at "${end_button[@]}"
+ended_pid=$app_pid
+app_pid=""
+wait_until 60 "end of the program" process_ended "$ended_pid"
+reap_process "$ended_pid"
+status=$?
+((status == 0)) || fail "the program ended with status $status (see $out/kestrama.log)"
 if grep -E 'AddressSanitizer|runtime error:' "$out/kestrama.log"; then fail "sanitizer report"; fi
 note "passed"

@@ -4,6 +4,7 @@
 
 started_pids=()
 app_pid=""
+readonly screen_width=1280 screen_height=1024
 
 note() { printf '[%s] %s\n' "$(date +%T)" "$*"; }
 
@@ -12,6 +13,11 @@ fail() {
     if [[ -n ${DISPLAY:-} ]]; then
         import -silent -window root "$out/failure.png" 2>/dev/null &&
             printf 'screen at the failure: %s\n' "$out/failure.png" >&2
+        local w
+        for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+            printf 'window %s "%s" %s\n' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)" \
+                "$(xprop -id "$w" _NET_WM_PID _NET_WM_WINDOW_TYPE 2>/dev/null | tr '\n' ' ')" >&2
+        done
     fi
     exit 1
 }
@@ -32,13 +38,30 @@ stop_process() {
     local pid=$1 i p kept=()
     kill "$pid" 2>/dev/null
     for ((i = 0; i < 50; i++)); do
-        kill -0 "$pid" 2>/dev/null || break
+        process_alive "$pid" || break
         sleep 0.1
     done
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     for p in "${started_pids[@]}"; do [[ $p == "$pid" ]] || kept+=("$p"); done
     started_pids=("${kept[@]}")
+}
+
+# A process runs (a child that has ended stays a zombie until it is reaped).
+process_alive() {
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null) && [[ $state != Z* ]]
+}
+process_ended() { ! process_alive "$1"; }
+
+# Reaps a process that has ended and returns its exit status.
+reap_process() {
+    local pid=$1 status p kept=()
+    wait "$pid"
+    status=$?
+    for p in "${started_pids[@]}"; do [[ $p == "$pid" ]] || kept+=("$p"); done
+    started_pids=("${kept[@]}")
+    return "$status"
 }
 
 # Ends every process still running, newest first (the X server last), and removes the
@@ -55,7 +78,8 @@ cleanup() {
 start_display() {
     local fifo=$work/displayfd number
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >"$out/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp -noreset \
+        3>"$fifo" >"$out/xvfb.log" 2>&1 &
     started_pids+=("$!")
     read -r -t 60 number <"$fifo" || fail "Xvfb did not start (see $out/xvfb.log)"
     export DISPLAY=":$number"
@@ -70,7 +94,7 @@ wait_until() {
     shift 2
     local deadline=$((SECONDS + seconds))
     until "$@"; do
-        if [[ -n $app_pid ]] && ! kill -0 "$app_pid" 2>/dev/null; then
+        if [[ -n $app_pid ]] && ! process_alive "$app_pid"; then
             fail "the program ended while waiting for $what (see $out/kestrama.log)"
         fi
         ((SECONDS < deadline)) || fail "no $what within $seconds s"
@@ -89,25 +113,32 @@ window_geometry() {
 # The visible windows of the program under test.
 app_windows() { xdotool search --all --onlyvisible --pid "$app_pid" --name '' 2>/dev/null; }
 
-# Prints the first visible window of the program, other than the main window, whose
-# _NET_WM_WINDOW_TYPE is TYPE (DIALOG for a message box, POPUP_MENU for the menu).
-app_window_of_type() {
+# app_window_where PREDICATE: prints the first visible window of the program, other than
+# the main window, for which PREDICATE WINDOW holds.
+app_window_where() {
     local w
     for w in $(app_windows); do
-        [[ $w == "${main_win:-}" ]] && continue
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$1\b" && {
+        [[ $w != "${main_win:-}" ]] && "$1" "$w" && {
             echo "$w"
             return 0
         }
     done
     return 1
 }
+window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null; }
+# A message box is a dialog window; the popup menu is an override-redirect window that is
+# not a tooltip (Qt gives it no window type of its own).
+is_box() { window_type "$1" | grep -q '_NET_WM_WINDOW_TYPE_DIALOG'; }
+is_menu() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes' &&
+        ! window_type "$1" | grep -q '_NET_WM_WINDOW_TYPE_TOOLTIP'
+}
 
 # Conditions for wait_until; they set $box_win / $menu_win.
-box_open() { box_win=$(app_window_of_type DIALOG); }
-box_closed() { ! app_window_of_type DIALOG >/dev/null; }
-menu_open() { menu_win=$(app_window_of_type POPUP_MENU); }
-menu_closed() { ! app_window_of_type POPUP_MENU >/dev/null; }
+box_open() { box_win=$(app_window_where is_box); }
+box_closed() { ! app_window_where is_box >/dev/null; }
+menu_open() { menu_win=$(app_window_where is_menu); }
+menu_closed() { ! app_window_where is_menu >/dev/null; }
 
 # --- input ------------------------------------------------------------------------
 
@@ -115,6 +146,10 @@ menu_closed() { ! app_window_of_type POPUP_MENU >/dev/null; }
 click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
 
 press_keys() { xdotool key --clearmodifiers "$@"; }
+
+# Moves the pointer to a corner of the screen, away from every window, so that no hover
+# highlight or tooltip changes the picture.
+park_pointer() { xdotool mousemove --sync 0 $((screen_height - 1)); }
 
 # Condition: the drag source has printed "ready" and shows its window ($drag_win).
 drag_source_ready() {
@@ -163,6 +198,7 @@ region_digest() { import -silent -window root -crop "${3}x${4}+${1}+${2}" +repag
 wait_settled() {
     local seconds=$1 what=$2 before=${7:-} last="" now same=0
     local deadline=$((SECONDS + seconds))
+    park_pointer
     while :; do
         now=$(region_digest "$3" "$4" "$5" "$6")
         if [[ $now == "$last" && $now != "$before" ]]; then
@@ -171,7 +207,7 @@ wait_settled() {
             same=0
         fi
         last=$now
-        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for $what"
+        process_alive "$app_pid" || fail "the program ended while waiting for $what"
         ((SECONDS < deadline)) || fail "the window did not settle ($what) within $seconds s"
         sleep 0.25
     done
@@ -188,7 +224,7 @@ clipboard_is() { read_clipboard "$work/clipboard.now" && cmp -s "$work/clipboard
 wait_for_clipboard() {
     local deadline=$((SECONDS + 60))
     until clipboard_is "$1"; do
-        kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for $2"
+        process_alive "$app_pid" || fail "the program ended while waiting for $2"
         if ((SECONDS >= deadline)); then
             diff <(cat -A "$1") <(cat -A "$work/clipboard.now" 2>/dev/null) >&2
             fail "the clipboard did not show $2 (expected < > seen)"

@@ -16,6 +16,7 @@
 
 #include "intake/scan_dir.h"
 #include "main_window/form1.h"
+#include "support/controls.h"
 #include "support/counting_yield.h"
 #include "support/drop_events.h"
 #include "support/recording_shell.h"
@@ -50,9 +51,7 @@ private:
 
     template <typename T>
     T* child(const char* name) {
-        T* found = form_->findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
+        return kestrama::testing::control<T>(form_.get(), name);
     }
     QTreeView* view() { return child<QTreeView>("Liste"); }
     QPushButton* compareButton() { return child<QPushButton>("Btn8"); }

@@ -46,6 +46,7 @@ void ComparisonList::clear() {
     if (!notify) {
         beginResetModel();
         publishedRows_ = 0;
+        dirtyFirst_ = dirtyLast_ = -1;
         endResetModel();
     }
 }
@@ -132,7 +133,14 @@ quint16 ComparisonList::markerId(const QString& marker) {
 }
 
 void ComparisonList::cellChanged(int row, ListColumn column) {
-    if (inBatch()) return;
+    if (inBatch()) {
+        // Only rows the views already know need telling; new ones arrive as inserted.
+        if (row < publishedRows_) {
+            dirtyFirst_ = dirtyFirst_ < 0 ? row : std::min(dirtyFirst_, row);
+            dirtyLast_ = std::max(dirtyLast_, row);
+        }
+        return;
+    }
     const QModelIndex cell = index(row, int(column));
     Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
 }
@@ -182,13 +190,19 @@ void ComparisonList::endBatch() {
 
 void ComparisonList::publishChanges() {
     if (!inBatch()) return;
+    // Tell only what changed: a whole-list change makes a view walk every row.
+    if (dirtyFirst_ >= 0) {
+        const int first = dirtyFirst_;
+        const int last = std::min(dirtyLast_, publishedRows_ - 1);
+        dirtyFirst_ = dirtyLast_ = -1;
+        if (first <= last)
+            Q_EMIT dataChanged(index(first, 0), index(last, kListColumnCount - 1), {Qt::DisplayRole});
+    }
     if (size() > publishedRows_) {
         beginInsertRows(QModelIndex(), publishedRows_, size() - 1);
         publishedRows_ = size();
         endInsertRows();
     }
-    if (size() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(size() - 1, kListColumnCount - 1), {Qt::DisplayRole});
 }
 
 int ComparisonList::rowCount(const QModelIndex& parent) const {

@@ -126,6 +126,8 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     int batchDepth_ = 0;
     int publishedRows_ = 0;  // what the views know while a batch is open
+    int dirtyFirst_ = -1;    // rows written during the batch that the views know
+    int dirtyLast_ = -1;
 };
 
 }  // namespace kestrama

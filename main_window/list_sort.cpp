@@ -97,7 +97,14 @@ void ComparisonList::sortRows() {
     sorted.reserve(n);
     for (int from : order) sorted.push_back(std::move(rows_[std::size_t(from)]));
     rows_ = std::move(sorted);
-    if (!notify) return;
+    if (!notify) {
+        // Every row the views know may show another row now.
+        if (publishedRows_ > 0) {
+            dirtyFirst_ = 0;
+            dirtyLast_ = publishedRows_ - 1;
+        }
+        return;
+    }
 
     // Keep the selection and the current row on the rows they belonged to.
     const QModelIndexList persistent = persistentIndexList();

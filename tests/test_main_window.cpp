@@ -15,6 +15,7 @@
 #include "main_window/form1.h"
 #include "main_window/status.h"
 #include "platform/qt_message_prompter.h"
+#include "support/controls.h"
 #include "support/counting_yield.h"
 #include "support/recording_shell.h"
 #include "support/scripted_prompter.h"
@@ -33,9 +34,7 @@ private:
 
     template <typename T>
     T* child(const char* name) {
-        T* found = form_->findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
+        return kestrama::testing::control<T>(form_.get(), name);
     }
     QPushButton* btn(int index) { return child<QPushButton>(QStringLiteral("Btn%1").arg(index).toLatin1().constData()); }
     QLabel* panel(int n) { return child<QLabel>(n == 1 ? "SbarPanel1" : "SbarPanel2"); }

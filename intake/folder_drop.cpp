@@ -160,8 +160,7 @@ void Liste_OLEDragDrop(RunContext& ctx, const QMimeData& data, int x, int header
     // The comparison that may start now is a run of its own.
     run.release();
     common::EnableCompareBtn(ctx.view, true);
-    if (finished && !leftDrop && ctx.view.immediateStartCheckValue() != 0)
-        common::Vergleichen(ctx, ctx.view.binaryModeSelected());
+    if (finished && !leftDrop) common::startImmediateComparison(ctx);
 }
 
 }  // namespace kestrama

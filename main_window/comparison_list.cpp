@@ -57,6 +57,7 @@ void ComparisonList::clear() {
         beginResetModel();
         publishedRows_ = 0;
         hiddenRemovals_.clear();
+        dirtyFirst_ = dirtyLast_ = -1;
         endResetModel();
     }
 }
@@ -89,6 +90,10 @@ void ComparisonList::removeRowAt(int position) {
                                    viewRow);
         }
         rows_.erase(rows_.begin() + position);
+        // The written rows after it move up by one.
+        if (dirtyFirst_ > position) --dirtyFirst_;
+        if (dirtyLast_ >= position) --dirtyLast_;
+        if (dirtyLast_ < dirtyFirst_) dirtyFirst_ = dirtyLast_ = -1;
         if (hiddenRemovals_.size() >= kMaxHiddenRemovals) publishChanges();
         return;
     }
@@ -177,7 +182,8 @@ quint16 ComparisonList::markerId(const QString& marker) {
 
 void ComparisonList::cellChanged(int row, ListColumn column) {
     if (inBatch()) {
-        cellsChanged_ = true;
+        // Only rows the views already know need telling; new ones arrive as inserted.
+        markDirty(row, row);
         return;
     }
     const QModelIndex cell = index(row, int(column));
@@ -218,7 +224,7 @@ void ComparisonList::beginBatch() {
     if (batchDepth_++ != 0) return;
     publishedRows_ = size();
     hiddenRemovals_.clear();
-    cellsChanged_ = false;
+    dirtyFirst_ = dirtyLast_ = -1;
 }
 
 void ComparisonList::endBatch() {
@@ -251,15 +257,28 @@ void ComparisonList::compactNames() {
 
 void ComparisonList::publishChanges() {
     if (!inBatch()) return;
+    // Removals first: then the rows the views know are numbered as the list's own.
     publishRemovals();
+    // Tell only what changed: a whole-list change makes a view walk every row.
+    if (dirtyFirst_ >= 0) {
+        const int first = dirtyFirst_;
+        const int last = std::min(dirtyLast_, publishedRows_ - 1);
+        dirtyFirst_ = dirtyLast_ = -1;
+        if (first <= last)
+            Q_EMIT dataChanged(index(first, 0), index(last, kListColumnCount - 1), {Qt::DisplayRole});
+    }
     if (size() > publishedRows_) {
         beginInsertRows(QModelIndex(), publishedRows_, size() - 1);
         publishedRows_ = size();
         endInsertRows();
     }
-    if (cellsChanged_ && size() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(size() - 1, kListColumnCount - 1), {Qt::DisplayRole});
-    cellsChanged_ = false;
+}
+
+void ComparisonList::markDirty(int first, int last) {
+    last = std::min(last, publishedRows_ - int(hiddenRemovals_.size()) - 1);
+    if (first > last) return;
+    dirtyFirst_ = dirtyFirst_ < 0 ? first : std::min(dirtyFirst_, first);
+    dirtyLast_ = std::max(dirtyLast_, last);
 }
 
 void ComparisonList::publishRemovals() {

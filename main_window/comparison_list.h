@@ -131,6 +131,7 @@ private:
     int rowOfViewRow(int viewRow) const;
     int viewRowOfRow(int row) const;
     void publishRemovals();
+    void markDirty(int first, int last);
     void compactNames();
     PackedStamp pack(const StampText& stamp);
     StampText unpack(PackedStamp stamp) const;
@@ -144,9 +145,10 @@ private:
     int sortColumn_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     int batchDepth_ = 0;
-    int publishedRows_ = 0;          // the rows the views know while a batch is open
+    int publishedRows_ = 0;            // the rows the views know while a batch is open
     std::vector<int> hiddenRemovals_;  // their positions of rows removed since, descending
-    bool cellsChanged_ = false;        // a cell was written since the views last heard
+    int dirtyFirst_ = -1;              // rows written during the batch that the views know,
+    int dirtyLast_ = -1;               // numbered as the list's own
 };
 
 }  // namespace kestrama

@@ -185,7 +185,10 @@ std::vector<quint32> orderByKeys(const Keys& keys, std::size_t n, bool descendin
         entries[i].row = quint32(i);
         keys.start(entries[i]);
     }
-    if (Keys::kNamed) arrangeByStorePlace(entries);
+    // After a fill the rows are in the order their names were stored: nothing to arrange.
+    const auto byStorePlace = [](const SortEntry& a, const SortEntry& b) { return a.name < b.name; };
+    if (Keys::kNamed && !std::is_sorted(entries.begin(), entries.end(), byStorePlace))
+        arrangeByStorePlace(entries);
     ChunkedSort<Keys>(keys, descending).sort(entries.data(), entries.data() + n, 0);
     std::vector<quint32> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].row;
@@ -253,7 +256,8 @@ void ComparisonList::sortRows() {
     if (notify) Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     permute(rows_, order);
     if (!notify) {
-        cellsChanged_ = true;  // the views see the new order when the batch publishes
+        // Every row the views know may show another row now.
+        markDirty(0, size() - 1);
         return;
     }
 

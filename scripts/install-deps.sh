@@ -6,7 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
-  fonts-dejavu-core xvfb xauth x11-utils xdotool xclip
+  fonts-dejavu-core
+  # the end-to-end test: X server, input and clipboard tools, GTK for its drag source,
+  # ImageMagick for its screenshots
+  xvfb xauth x11-utils xdotool xclip libgtk-3-dev imagemagick
 )
 
 missing=()

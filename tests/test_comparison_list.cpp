@@ -232,6 +232,21 @@ private Q_SLOTS:
         list.endBatch();
         QCOMPARE(list.rowCount(), 100);
         QCOMPARE(inserted.count(), 1);
+
+        // A later batch tells the views only of the rows that changed.
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+        list.beginBatch();
+        list.setMarker(40, "=");
+        list.setMarker(42, "<>");
+        list.appendRow("new");
+        list.setMarker(100, "?");
+        list.publishChanges();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed[0][0].toModelIndex().row(), 40);
+        QCOMPARE(changed[0][1].toModelIndex().row(), 42);
+        QCOMPARE(list.rowCount(), 101);
+        list.endBatch();
+        QCOMPARE(changed.count(), 1);
     }
 
     void batchedRemovalsReachTheViewWhenPublished() {

@@ -16,7 +16,9 @@
 
 #include "intake/scan_dir.h"
 #include "main_window/form1.h"
+#include "support/controls.h"
 #include "support/counting_yield.h"
+#include "support/drop_events.h"
 #include "support/recording_shell.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_tree.h"
@@ -25,24 +27,12 @@
 
 using kestrama::ListColumn;
 using kestrama::testing::TempTree;
+using kestrama::testing::urlData;
 
 namespace {
 
 constexpr int kLeftX = 10;
 constexpr int kRightX = 300;
-
-QUrl folderUrl(const QByteArray& nativePath) {
-    // Percent-encode the bytes ourselves, as a file manager does for any name.
-    return QUrl::fromEncoded("file://" + nativePath.toPercentEncoding("/"));
-}
-
-std::unique_ptr<QMimeData> urlData(const QList<QByteArray>& paths) {
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QByteArray& path : paths) urls << folderUrl(path);
-    data->setUrls(urls);
-    return data;
-}
 
 // One row as (left name, right name) in native bytes.
 using RowPair = std::pair<QByteArray, QByteArray>;
@@ -61,9 +51,7 @@ private:
 
     template <typename T>
     T* child(const char* name) {
-        T* found = form_->findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
+        return kestrama::testing::control<T>(form_.get(), name);
     }
     QTreeView* view() { return child<QTreeView>("Liste"); }
     QPushButton* compareButton() { return child<QPushButton>("Btn8"); }
@@ -71,22 +59,8 @@ private:
     int progress() { return child<QProgressBar>("Pbar")->value(); }
     kestrama::ComparisonList& list() { return form_->list(); }
 
-    // Drags data onto the list's viewport and drops it there, as a file manager does (Qt
-    // delivers the drop to the widget that accepted the drag), then lets the queued handler
-    // run. Returns the action the drop was accepted with.
     Qt::DropAction drop(const QMimeData& data, int x, Qt::DropAction proposed = Qt::CopyAction) {
-        const QPoint at(x, 20);
-        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
-        enter.setDropAction(proposed);
-        QCoreApplication::sendEvent(view()->viewport(), &enter);
-        if (!enter.isAccepted() || enter.dropAction() != Qt::CopyAction) return Qt::IgnoreAction;
-        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
-                         Qt::NoModifier);
-        event.setDropAction(proposed);
-        QCoreApplication::sendEvent(view()->viewport(), &event);
-        QCoreApplication::processEvents();
-        return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+        return kestrama::testing::dropOn(view()->viewport(), data, x, proposed);
     }
     void dropFolder(const QByteArray& path, int x) { drop(*urlData({path}), x); }
 

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "main_window/form1.h"
 #include "main_window/status.h"
 #include "platform/qt_message_prompter.h"
+#include "support/controls.h"
 #include "support/counting_yield.h"
 #include "support/recording_shell.h"
 #include "support/scripted_prompter.h"
@@ -32,9 +34,7 @@ private:
 
     template <typename T>
     T* child(const char* name) {
-        T* found = form_->findChild<T*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control %s", name);
-        return found;
+        return kestrama::testing::control<T>(form_.get(), name);
     }
     QPushButton* btn(int index) { return child<QPushButton>(QStringLiteral("Btn%1").arg(index).toLatin1().constData()); }
     QLabel* panel(int n) { return child<QLabel>(n == 1 ? "SbarPanel1" : "SbarPanel2"); }
@@ -267,6 +267,28 @@ private Q_SLOTS:
         QCOMPARE(seen, texts);
         QCOMPARE(shownText, QStringLiteral("Zeile 1\nZeile 2"));
         QCOMPARE(defaultText, texts.size() == 3 ? QStringLiteral("&Wiederholen") : texts.first());
+    }
+
+    // Ctrl+C in a box puts the whole box on the clipboard (the only way to read a box
+    // from outside the program).
+    void realMessageBoxCopiesItselfOnCtrlC() {
+        kestrama::QtMessagePrompter real(form_.get());
+        QGuiApplication::clipboard()->setText("vorher");
+        QString copied;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            copied = QGuiApplication::clipboard()->text();
+            box->defaultButton()->click();
+        });
+        real.ask({QStringLiteral("Zeile 1\rZeile 2"), kestrama::MessageButtons::YesNo,
+                  kestrama::MessageIcon::Information, 0, QStringLiteral("Kestrama")});
+        const QString dashes = "---------------------------\n";
+        QCOMPARE(copied, dashes + "Kestrama\n" + dashes + "Zeile 1\nZeile 2\n" + dashes +
+                             "Ja   Nein   \n" + dashes);
     }
 };
 

@@ -1,0 +1,34 @@
+#include "support/drop_events.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+
+
+namespace kestrama::testing {
+
+QUrl folderUrl(const QByteArray& nativePath) {
+    return QUrl::fromEncoded("file://" + nativePath.toPercentEncoding("/"));
+}
+
+std::unique_ptr<QMimeData> urlData(const QList<QByteArray>& paths) {
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QByteArray& path : paths) urls << folderUrl(path);
+    data->setUrls(urls);
+    return data;
+}
+
+Qt::DropAction dropOn(QObject* viewport, const QMimeData& data, int x, Qt::DropAction proposed) {
+    const QPoint at(x, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(proposed);
+    QCoreApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted() || enter.dropAction() != Qt::CopyAction) return Qt::IgnoreAction;
+    QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    event.setDropAction(proposed);
+    QCoreApplication::sendEvent(viewport, &event);
+    QCoreApplication::processEvents();
+    return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+}
+
+}  // namespace kestrama::testing

@@ -1,0 +1,82 @@
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+
+#include "main_window/form1.h"
+#include "support/counting_yield.h"
+#include "support/drop_events.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_tree.h"
+#include "support/test_registry.h"
+
+using kestrama::testing::TempTree;
+
+// The comparison that starts by itself at the end of a drop when SofortStartCheck is set:
+// after a right drop and after data without files, never after a left drop.
+class ImmediateComparisonTest : public QObject {
+    Q_OBJECT
+
+private:
+    kestrama::testing::ScriptedPrompter prompter_;
+    kestrama::testing::CountingYield yield_;
+    std::unique_ptr<Form1> form_;
+    TempTree left_;
+    TempTree right_;
+
+    QWidget* listViewport() { return form_->findChild<QTreeView*>("Liste")->viewport(); }
+    int reports() const {
+        int count = 0;
+        for (const auto& box : prompter_.asked)
+            count += box.buttons == kestrama::MessageButtons::YesNo ? 1 : 0;
+        return count;
+    }
+
+private Q_SLOTS:
+    void init() {
+        prompter_ = {};
+        form_ = std::make_unique<Form1>(kestrama::PlatformServices{&prompter_, nullptr, nullptr, &yield_});
+        prompter_.script({});  // every report is answered with its default
+        left_.addFile("same.txt", "abc");
+        right_.addFile("same.txt", "abc");
+        right_.addFile("new/only.txt", "x");
+    }
+    void cleanup() { form_.reset(); }
+
+    void startsAfterRightDropsAndTextOnly_data() {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("binary");
+        QTest::newRow("checked, binary") << true << true;
+        QTest::newRow("checked, age") << true << false;
+        QTest::newRow("unchecked") << false << true;
+    }
+    void startsAfterRightDropsAndTextOnly() {
+        QFETCH(bool, checked);
+        QFETCH(bool, binary);
+        form_->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")->setChecked(true);
+        form_->findChild<QCheckBox*>("SofortStartCheck")->setChecked(checked);
+
+        kestrama::testing::dropOn(listViewport(), *kestrama::testing::urlData({left_.nativeRoot()}), 10);
+        QCOMPARE(reports(), 0);  // never after a left drop
+        QCOMPARE(form_->list().marker(0), QString());
+
+        kestrama::testing::dropOn(listViewport(), *kestrama::testing::urlData({right_.nativeRoot()}), 300);
+        QCOMPARE(reports(), checked ? 1 : 0);
+        if (checked) {
+            const QString title = binary ? "Ergebnis des Binärvergleichs" : "Ergebnis des Versionsvergleichs";
+            QVERIFY(prompter_.asked.last().text.startsWith(title));
+            QVERIFY(form_->isCompareButtonEnabled());
+            QVERIFY(!form_->runGuard().isBusy());
+        }
+
+        QMimeData text;
+        text.setText("kein Ordner");
+        kestrama::testing::dropOn(listViewport(), text, 10);
+        QCOMPARE(reports(), checked ? 2 : 0);
+    }
+};
+
+KESTRAMA_REGISTER_TEST(ImmediateComparisonTest);
+
+#include "test_comparison_immediate.moc"

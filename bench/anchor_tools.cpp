@@ -57,7 +57,8 @@ double timeTool(const std::vector<std::string>& argv, std::vector<int> expectedE
     const double seconds = watch.seconds();
     ::close(devNull);
     const int code = exitCodeOf(status, argv);
-    if (std::find(expectedExitCodes.begin(), expectedExitCodes.end(), code) == expectedExitCodes.end())
+    if (std::find(expectedExitCodes.begin(), expectedExitCodes.end(), code) ==
+        expectedExitCodes.end())
         throw std::runtime_error(commandLine(argv) + " exited with " + std::to_string(code));
     return seconds;
 }
@@ -75,7 +76,7 @@ long long runForPeakMemory(const std::vector<std::string>& argv, std::string& ou
     }
     ::close(pipeFds[0]);
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     if (exitCodeOf(status, argv) != 0)

@@ -74,7 +74,8 @@ void prepareTrees(const BenchSetup& setup) {
 int main(int argc, char* argv[]) {
     // The window runs offscreen unless told otherwise; it needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR")) qputenv("QT_QPA_FONTDIR", "/usr/share/fonts/truetype");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
+        qputenv("QT_QPA_FONTDIR", "/usr/share/fonts/truetype");
     Options options;
     if (!parse(argc, argv, options)) {
         std::fputs(kUsage, stderr);
@@ -108,8 +109,9 @@ int main(int argc, char* argv[]) {
                 report.failure(std::string(name) + ": " + error.what());
             }
         }
-        std::printf("%s\n", report.allMet() ? "all targets met"
-                                            : (std::to_string(report.missed()) + " target(s) missed").c_str());
+        std::printf("%s\n", report.allMet()
+                                ? "all targets met"
+                                : (std::to_string(report.missed()) + " target(s) missed").c_str());
         return report.allMet() ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark failed: %s\n", error.what());

@@ -51,7 +51,8 @@ void binaryFigures(Report& report, const BenchSetup& setup) {
         expectReport(session, "vollkommen identisch");
         session.setSpeedCheck(false);
     }
-    report.ratio("binary comparison of 100000 identical pairs", unchecked, "diff -rq", diff, 1.0, gap);
+    report.ratio("binary comparison of 100000 identical pairs", unchecked, "diff -rq", diff, 1.0,
+                 gap);
     report.yieldCost("binary comparison", unchecked, checked, 10);
 }
 

@@ -33,8 +33,8 @@ void Report::ratio(const std::string& name, const Samples& program, const std::s
     print(name + ": " + secondsText(ours) + " = " + format("%.2f", factor) + " x " + tool + " (" +
               tool + " " + secondsText(theirs) + ", median of " + std::to_string(program.size()) +
               ")",
-          factor <= maxRatio, format("<= %.1f x", maxRatio),
-          format("%.2f x", factor - maxRatio), longestGapMs);
+          factor <= maxRatio, format("<= %.1f x", maxRatio), format("%.2f x", factor - maxRatio),
+          longestGapMs);
 }
 
 void Report::yieldCost(const std::string& name, const Samples& unchecked, const Samples& checked,
@@ -72,7 +72,8 @@ void Report::failure(const std::string& what) {
 void Report::print(const std::string& line, bool met, const std::string& target,
                    const std::string& shortfall, double longestGapMs) {
     if (!met) ++missed_;
-    std::string text = line + "; target " + target + ": " + (met ? "met" : "MISSED by " + shortfall);
+    std::string text =
+        line + "; target " + target + ": " + (met ? "met" : "MISSED by " + shortfall);
     if (longestGapMs >= 0) text += format("; longest gap between yields %.1f ms", longestGapMs);
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);

@@ -24,18 +24,25 @@ QByteArray nameFor(int i) {
     char text[96];
     const int a = i % 997, b = i % 89, c = i % 13;
     switch (i % 4) {
-        case 0: std::snprintf(text, sizeof text, "Datei_%07d.bin", i); break;
-        case 1: std::snprintf(text, sizeof text, "Ordner_%04d/Datei_%07d.bin", a, i); break;
-        case 2: std::snprintf(text, sizeof text, "Ordner_%04d/Bilder_%02d/datei_%07d.jpg", a, b, i); break;
+        case 0:
+            std::snprintf(text, sizeof text, "Datei_%07d.bin", i);
+            break;
+        case 1:
+            std::snprintf(text, sizeof text, "Ordner_%04d/Datei_%07d.bin", a, i);
+            break;
+        case 2:
+            std::snprintf(text, sizeof text, "Ordner_%04d/Bilder_%02d/datei_%07d.jpg", a, b, i);
+            break;
         default:
-            std::snprintf(text, sizeof text, "Ordner_%04d/Projekte_%02d/Teil_%02d/Datei_%07d.txt", a, b, c, i);
+            std::snprintf(text, sizeof text, "Ordner_%04d/Projekte_%02d/Teil_%02d/Datei_%07d.txt",
+                          a, b, c, i);
     }
     return QByteArray(text);
 }
 
 kestrama::StampText stampFor(std::int64_t seconds) {
     const time_t t = time_t(seconds);
-    tm parts {};
+    tm parts{};
     gmtime_r(&t, &parts);
     char text[64];
     std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d:%02d", parts.tm_year + 1900,
@@ -70,7 +77,10 @@ void fillRows(kestrama::ComparisonList& list) {
         }
         list.setRightNative(row, name);
         list.setRightStamp(row, stampFor(time + (i % 3 == 0 ? 0 : i % 3 == 1 ? 3600 : -3600)));
-        list.setMarker(row, rightOnly ? orphanRight : i % 3 == 0 ? same : i % 3 == 1 ? toLeft : toRight);
+        list.setMarker(row, rightOnly    ? orphanRight
+                            : i % 3 == 0 ? same
+                            : i % 3 == 1 ? toLeft
+                                         : toRight);
     }
     list.endBatch();
 }
@@ -108,7 +118,8 @@ void sortFigures(Report& report, const BenchSetup& setup) {
     for (int run = 0; run < setup.runs; ++run) {
         session.clickHeader(5);  // a random order again: the left times are random
         byName.push_back(session.clickHeader(1));
-        if (!sortedByLeftName(session.form().list())) throw std::runtime_error("not sorted by column 1");
+        if (!sortedByLeftName(session.form().list()))
+            throw std::runtime_error("not sorted by column 1");
         byMarker.push_back(session.clickHeader(2));
     }
     report.seconds("sorting 1000000 rows by column 1", byName, 0.6, -1);
@@ -118,38 +129,47 @@ void sortFigures(Report& report, const BenchSetup& setup) {
 void memoryFigure(Report& report, const BenchSetup& setup) {
     warmMetadata(setup.million());
     std::string output;
-    const long long peak = runForPeakMemory({setup.self, "--memory-child", setup.million()}, output);
+    const long long peak =
+        runForPeakMemory({setup.self, "--memory-child", setup.million()}, output);
     while (!output.empty() && output.back() == '\n') output.pop_back();
     report.megabytes("peak resident memory with 1000000 rows", double(peak) / 1e6, 250, output);
 }
 
-static void rss(const char* stage) {
+namespace {
+
+// With KESTRAMA_BENCH_DEBUG set, the child tells its resident size after each step.
+void traceResidentSize(const char* step) {
     if (!std::getenv("KESTRAMA_BENCH_DEBUG")) return;
-    FILE* f = std::fopen("/proc/self/status", "r");
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return;
     char line[256];
-    while (std::fgets(line, sizeof line, f))
-        if (!std::strncmp(line, "VmRSS", 5) || !std::strncmp(line, "VmHWM", 5)) std::fprintf(stderr, "%s %s", stage, line);
-    std::fclose(f);
+    while (std::fgets(line, sizeof line, status))
+        if (!std::strncmp(line, "VmRSS", 5) || !std::strncmp(line, "VmHWM", 5))
+            std::fprintf(stderr, "  after %s: %s", step, line);
+    std::fclose(status);
 }
 
+}  // namespace
+
 int memoryChild(const std::string& tree) {
-    rss("start");
+    traceResidentSize("start");
     WindowSession session;
-    rss("window");
+    traceResidentSize("window");
     const QByteArray folder = QByteArray::fromStdString(tree);
     const double left = session.dropLeft(folder);
-    rss("left");
+    traceResidentSize("left");
     const double right = session.dropRight(folder);
-    rss("right");
+    traceResidentSize("right");
     session.selectAgeMode(true);
     const double compare = session.compare();
-    rss("compare");
+    traceResidentSize("compare");
     const double byMarker = session.clickHeader(2);
     const double byName = session.clickHeader(1);
-    rss("sort");
-    std::printf("%d rows; left drop %.2f s, right drop %.2f s, age comparison %.2f s, sorting by "
-                "column 2 %.2f s and column 1 %.2f s",
-                session.form().list().size(), left, right, compare, byMarker, byName);
+    traceResidentSize("sort");
+    std::printf(
+        "%d rows; left drop %.2f s, right drop %.2f s, age comparison %.2f s, sorting by "
+        "column 2 %.2f s and column 1 %.2f s",
+        session.form().list().size(), left, right, compare, byMarker, byName);
     return session.form().list().size() == kRows ? 0 : 1;
 }
 

@@ -44,9 +44,13 @@ void walk(const std::string& root, bool contents) {
 
 }  // namespace
 
-void warmMetadata(const std::string& root) { walk(root, false); }
+void warmMetadata(const std::string& root) {
+    walk(root, false);
+}
 
-void warmContents(const std::string& root) { walk(root, true); }
+void warmContents(const std::string& root) {
+    walk(root, true);
+}
 
 void warmFile(const std::string& path) {
     std::vector<char> buffer(1 << 20);

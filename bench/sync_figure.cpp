@@ -1,6 +1,6 @@
+#include <unistd.h>
 #include <QByteArray>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "anchor_tools.h"
 #include "figures.h"
@@ -18,7 +18,9 @@ constexpr int kSyncFiles = 10'000;
 // on a file system without a journal, ext4 skips the inodes freed in the last few minutes
 // when it allocates new ones, so files removed just before would slow down whichever copy
 // comes next, the tool's or the program's.
-std::string runFolder(const std::string& base, int run) { return base + "/" + std::to_string(run); }
+std::string runFolder(const std::string& base, int run) {
+    return base + "/" + std::to_string(run);
+}
 
 // Lists the source against an empty target and marks every row that has only a left name
 // to be copied to the right, as a user would after an age comparison.
@@ -45,7 +47,8 @@ void synchronisationFigure(Report& report, const BenchSetup& setup) {
     for (int run = 0; run < setup.runs; ++run) {
         ::sync();  // write-back of the previous run must not fall into this one
         warmContents(setup.syncSource());
-        copy.push_back(timeTool({"cp", "-a", setup.syncSource(), runFolder(setup.copyTarget(), run)}));
+        copy.push_back(
+            timeTool({"cp", "-a", setup.syncSource(), runFolder(setup.copyTarget(), run)}));
 
         const std::string target = runFolder(setup.syncTarget(), run);
         prepareRun(session, setup, target);

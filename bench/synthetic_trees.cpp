@@ -148,7 +148,8 @@ void makeLargeFile(const std::string& path, std::int64_t size, std::uint32_t see
     if (file.get() < 0) fail("cannot create", path);
     for (std::int64_t done = 0, n = 0; done < size; ++n) {
         std::memcpy(chunk.data(), &n, sizeof n);  // no two chunks alike
-        const std::size_t part = std::size_t(std::min<std::int64_t>(size - done, std::int64_t(chunk.size())));
+        const std::size_t part =
+            std::size_t(std::min<std::int64_t>(size - done, std::int64_t(chunk.size())));
         writeAll(file.get(), chunk.data(), part, path);
         done += std::int64_t(part);
     }
@@ -158,7 +159,8 @@ void makeLargeFile(const std::string& path, std::int64_t size, std::uint32_t see
 void flipLastByte(const std::string& path) {
     const Fd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || info.st_size == 0) fail("cannot open", path);
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || info.st_size == 0)
+        fail("cannot open", path);
     char last = 0;
     if (::pread(file.get(), &last, 1, info.st_size - 1) != 1) fail("cannot read", path);
     last = char(~last);
@@ -171,7 +173,8 @@ void removeTree(const std::string& path) {
     const auto removeEntry = [](const char* entry, const struct stat*, int, FTW*) {
         return ::remove(entry) == 0 || errno == ENOENT ? 0 : -1;
     };
-    if (::nftw(path.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS) != 0) fail("cannot remove", path);
+    if (::nftw(path.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS) != 0)
+        fail("cannot remove", path);
 }
 
 std::int64_t countFiles(const std::string& root) {

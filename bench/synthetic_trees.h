@@ -8,10 +8,10 @@ namespace bench {
 // The shape of one synthetic folder tree. The same shape and seed always give the same
 // names, sizes, contents and modification times, so two trees made alike are identical.
 struct TreeShape {
-    int folders = 1000;       // the root included
-    int maxDepth = 6;         // levels of folders below the root
+    int folders = 1000;  // the root included
+    int maxDepth = 6;    // levels of folders below the root
     int filesPerFolder = 100;
-    int minSize = 1024;       // file sizes are drawn from [minSize, maxSize]
+    int minSize = 1024;  // file sizes are drawn from [minSize, maxSize]
     int maxSize = 4096;
     std::uint32_t seed = 1;
 };

@@ -46,7 +46,9 @@ void WindowSession::selectAgeMode(bool age) {
     control<QRadioButton>(*form_, age ? "CompModeOpt1" : "CompModeOpt0")->setChecked(true);
 }
 
-double WindowSession::dropLeft(const QByteArray& folder) { return drop(folder, 10); }
+double WindowSession::dropLeft(const QByteArray& folder) {
+    return drop(folder, 10);
+}
 
 double WindowSession::dropRight(const QByteArray& folder) {
     const int firstColumn = control<QTreeView>(*form_, "Liste")->header()->sectionSize(0);
@@ -58,7 +60,8 @@ double WindowSession::drop(const QByteArray& folder, int x) {
     data.setUrls({QUrl::fromLocalFile(QString::fromLocal8Bit(folder))});
     const int boxes = boxCount();
     const double seconds = timed([&] { form_->Liste_OLEDragDrop(data, x); });
-    if (boxCount() != boxes) throw std::runtime_error("the drop showed a box: " + lastBoxText().toStdString());
+    if (boxCount() != boxes)
+        throw std::runtime_error("the drop showed a box: " + lastBoxText().toStdString());
     return seconds;
 }
 
@@ -73,7 +76,8 @@ double WindowSession::compare() {
 double WindowSession::synchronise() {
     const int boxes = boxCount();
     const double seconds = timed([&] { form_->Btn_Click(7); });
-    if (boxCount() != boxes) throw std::runtime_error("the synchronisation reported: " + lastBoxText().toStdString());
+    if (boxCount() != boxes)
+        throw std::runtime_error("the synchronisation reported: " + lastBoxText().toStdString());
     return seconds;
 }
 
@@ -97,8 +101,8 @@ double WindowSession::timed(Handler handler) {
     lastGapMs_ = yields_.longestGapMs();
     lastTurns_ = yields_.turns();
     if (std::getenv("KESTRAMA_BENCH_DEBUG"))
-        std::fprintf(stderr, "  run %.3f s, %lld turns taking %.3f s, longest gap %.1f ms\n", seconds,
-                     lastTurns_, yields_.secondsInTurns(), lastGapMs_);
+        std::fprintf(stderr, "  run %.3f s, %lld turns taking %.3f s, longest gap %.1f ms\n",
+                     seconds, lastTurns_, yields_.secondsInTurns(), lastGapMs_);
     return seconds;
 }
 

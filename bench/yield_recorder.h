@@ -17,7 +17,9 @@ public:
     void runStarts();
     void runEnded();
 
-    double longestGapMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+    double longestGapMs() const {
+        return std::chrono::duration<double, std::milli>(longest_).count();
+    }
     long long turns() const { return turns_; }
     double secondsInTurns() const { return std::chrono::duration<double>(inTurns_).count(); }
 

@@ -2,9 +2,12 @@
 
 namespace AAE {
 
-FoundFileList::FoundFileList() : folders_{QByteArray()}, entries_{{0, kestrama::NameStore::kEmpty}} {}
+FoundFileList::FoundFileList()
+    : folders_{QByteArray()}, entries_{{0, kestrama::NameStore::kEmpty}} {}
 
-QByteArray FoundFileList::operator[](std::size_t i) const { return relativePath(i, 0); }
+QByteArray FoundFileList::operator[](std::size_t i) const {
+    return relativePath(i, 0);
+}
 
 QByteArray FoundFileList::relativePath(std::size_t i, qsizetype prefixLength) const {
     const Entry& entry = entries_[i];
@@ -18,7 +21,9 @@ QByteArray FoundFileList::relativePath(std::size_t i, qsizetype prefixLength) co
     return path;
 }
 
-void FoundFileList::enterFolder(const QByteArray& prefix) { folders_.push_back(prefix); }
+void FoundFileList::enterFolder(const QByteArray& prefix) {
+    folders_.push_back(prefix);
+}
 
 void FoundFileList::addFile(const QByteArray& name) {
     entries_.push_back({quint32(folders_.size() - 1), names_.add(name)});

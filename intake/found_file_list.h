@@ -42,7 +42,9 @@ public:
             ++i_;
             return *this;
         }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.i_ == b.i_;
+        }
         friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
             return difference_type(a.i_) - difference_type(b.i_);
         }

@@ -13,7 +13,9 @@ bool isAscii(QByteArrayView bytes) {
     return true;
 }
 
-char lowered(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+char lowered(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
 
 // FNV-1a.
 quint64 hashOf(QByteArrayView bytes) {

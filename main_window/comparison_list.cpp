@@ -27,7 +27,9 @@ StampText StampText::fromString(const QString& text) {
     return fromLatin1(latin1.constData(), int(latin1.size()));
 }
 
-QString StampText::toString() const { return QString::fromLatin1(chars_.data(), length_); }
+QString StampText::toString() const {
+    return QString::fromLatin1(chars_.data(), length_);
+}
 
 bool operator==(const StampText& a, const StampText& b) {
     return a.length_ == b.length_ && std::memcmp(a.chars_.data(), b.chars_.data(), a.length_) == 0;
@@ -105,24 +107,41 @@ void ComparisonList::removeRowAt(int position) {
 QString ComparisonList::text(int row, ListColumn column) const {
     const ListRow& r = rows_[std::size_t(row)];
     switch (column) {
-        case ListColumn::LeftName: return displayName(names_.view(r.left));
-        case ListColumn::Marker: return markerTexts_[r.marker];
-        case ListColumn::RightName: return displayName(names_.view(r.right));
-        case ListColumn::Spare: return {};
-        case ListColumn::LeftStamp: return unpack(r.leftStamp).toString();
-        case ListColumn::RightStamp: return unpack(r.rightStamp).toString();
+        case ListColumn::LeftName:
+            return displayName(names_.view(r.left));
+        case ListColumn::Marker:
+            return markerTexts_[r.marker];
+        case ListColumn::RightName:
+            return displayName(names_.view(r.right));
+        case ListColumn::Spare:
+            return {};
+        case ListColumn::LeftStamp:
+            return unpack(r.leftStamp).toString();
+        case ListColumn::RightStamp:
+            return unpack(r.rightStamp).toString();
     }
     return {};
 }
 
 void ComparisonList::setText(int row, ListColumn column, const QString& text) {
     switch (column) {
-        case ListColumn::LeftName: setLeftNative(row, nativeName(text)); return;
-        case ListColumn::Marker: setMarker(row, text); return;
-        case ListColumn::RightName: setRightNative(row, nativeName(text)); return;
-        case ListColumn::Spare: return;  // nothing is ever kept there
-        case ListColumn::LeftStamp: setLeftStamp(row, StampText::fromString(text)); return;
-        case ListColumn::RightStamp: setRightStamp(row, StampText::fromString(text)); return;
+        case ListColumn::LeftName:
+            setLeftNative(row, nativeName(text));
+            return;
+        case ListColumn::Marker:
+            setMarker(row, text);
+            return;
+        case ListColumn::RightName:
+            setRightNative(row, nativeName(text));
+            return;
+        case ListColumn::Spare:
+            return;  // nothing is ever kept there
+        case ListColumn::LeftStamp:
+            setLeftStamp(row, StampText::fromString(text));
+            return;
+        case ListColumn::RightStamp:
+            setRightStamp(row, StampText::fromString(text));
+            return;
     }
 }
 
@@ -158,7 +177,8 @@ PackedStamp ComparisonList::pack(const StampText& stamp) {
 StampText ComparisonList::unpack(PackedStamp stamp) const {
     const quint64 number = stamp.value();
     if (number == 0) return {};
-    if (number & PackedStamp::kPoolFlag) return oddStamps_[std::size_t(number & ~PackedStamp::kPoolFlag)];
+    if (number & PackedStamp::kPoolFlag)
+        return oddStamps_[std::size_t(number & ~PackedStamp::kPoolFlag)];
     return PackedStamp::textOf(number);
 }
 
@@ -265,7 +285,8 @@ void ComparisonList::publishChanges() {
         const int last = std::min(dirtyLast_, publishedRows_ - 1);
         dirtyFirst_ = dirtyLast_ = -1;
         if (first <= last)
-            Q_EMIT dataChanged(index(first, 0), index(last, kListColumnCount - 1), {Qt::DisplayRole});
+            Q_EMIT dataChanged(index(first, 0), index(last, kListColumnCount - 1),
+                               {Qt::DisplayRole});
     }
     if (size() > publishedRows_) {
         beginInsertRows(QModelIndex(), publishedRows_, size() - 1);
@@ -287,9 +308,11 @@ void ComparisonList::publishRemovals() {
     while (!hiddenRemovals_.empty()) {
         const int high = hiddenRemovals_.front();
         std::size_t count = 1;
-        while (count < hiddenRemovals_.size() && hiddenRemovals_[count] == high - int(count)) ++count;
+        while (count < hiddenRemovals_.size() && hiddenRemovals_[count] == high - int(count))
+            ++count;
         beginRemoveRows(QModelIndex(), high - int(count) + 1, high);
-        hiddenRemovals_.erase(hiddenRemovals_.begin(), hiddenRemovals_.begin() + std::ptrdiff_t(count));
+        hiddenRemovals_.erase(hiddenRemovals_.begin(),
+                              hiddenRemovals_.begin() + std::ptrdiff_t(count));
         publishedRows_ -= int(count);
         endRemoveRows();
     }
@@ -298,7 +321,8 @@ void ComparisonList::publishRemovals() {
 int ComparisonList::viewRowOfRow(int row) const {
     // Every hidden removal at or before it moves it one further down in the views' count.
     int viewRow = row;
-    for (auto hidden = hiddenRemovals_.rbegin(); hidden != hiddenRemovals_.rend() && *hidden <= viewRow; ++hidden)
+    for (auto hidden = hiddenRemovals_.rbegin();
+         hidden != hiddenRemovals_.rend() && *hidden <= viewRow; ++hidden)
         ++viewRow;
     return viewRow;
 }

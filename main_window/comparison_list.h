@@ -77,8 +77,12 @@ public:
     QByteArray leftNative(int row) const { return leftNativeView(row).toByteArray(); }
     QByteArray rightNative(int row) const { return rightNativeView(row).toByteArray(); }
     // The same without a copy: valid only until the list changes.
-    QByteArrayView leftNativeView(int row) const { return names_.view(rows_[std::size_t(row)].left); }
-    QByteArrayView rightNativeView(int row) const { return names_.view(rows_[std::size_t(row)].right); }
+    QByteArrayView leftNativeView(int row) const {
+        return names_.view(rows_[std::size_t(row)].left);
+    }
+    QByteArrayView rightNativeView(int row) const {
+        return names_.view(rows_[std::size_t(row)].right);
+    }
     void setLeftNative(int row, const QByteArray& name);
     void setRightNative(int row, const QByteArray& name);
     QString marker(int row) const { return markerTexts_[rows_[std::size_t(row)].marker]; }

@@ -1,5 +1,7 @@
 #include <QStringList>
+#include <QtEndian>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
@@ -31,7 +33,9 @@ constexpr qsizetype kChunk = 16;
 // How many rows ahead a walk in random order asks for the memory it will need.
 constexpr std::size_t kAhead = 16;
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
 
 bool isAscii(QByteArrayView bytes) {
     // Eight bytes at a time: a name is read at every level of the sort.
@@ -46,7 +50,21 @@ bool isAscii(QByteArrayView bytes) {
     return (high & 0x8080808080808080ull) == 0;
 }
 
+// Lowers the ASCII capitals among eight bytes at once (all bytes below 0x80).
+quint64 lowerEight(quint64 x) {
+    constexpr quint64 kOnes = 0x0101010101010101ull;
+    const quint64 atLeastA = x + kOnes * (0x80 - 'A');
+    const quint64 aboveZ = x + kOnes * (0x80 - 'Z' - 1);
+    const quint64 capitals = atLeastA & ~aboveZ & kOnes * 0x80;
+    return x | (capitals >> 2);  // 0x80 >> 2 is the 0x20 between 'A' and 'a'
+}
+
 quint64 packEight(const char* bytes, qsizetype available, bool lower) {
+    if (available >= 8) {
+        quint64 eight;
+        std::memcpy(&eight, bytes, 8);
+        return qFromBigEndian(lower ? lowerEight(eight) : eight);
+    }
     quint64 packed = 0;
     for (qsizetype i = 0; i < 8; ++i) {
         const char c = i < available ? (lower ? asciiLower(bytes[i]) : bytes[i]) : '\0';
@@ -76,7 +94,9 @@ public:
     static constexpr bool kNamed = true;
     NameKeys(const std::vector<ListRow>& rows, const NameStore& names, bool left)
         : rows_(rows), names_(names), left_(left) {}
-    void start(SortEntry& entry) const { entry.name = left_ ? rows_[entry.row].left : rows_[entry.row].right; }
+    void start(SortEntry& entry) const {
+        entry.name = left_ ? rows_[entry.row].left : rows_[entry.row].right;
+    }
     void prefetch(const SortEntry& entry) const { names_.prefetch(entry.name); }
     KeyBytes key(const SortEntry& entry) const {
         const QByteArrayView name = names_.view(entry.name);
@@ -164,9 +184,19 @@ private:
     bool descending_;
 };
 
+// Whether reading the names in row order would jump about in the store. After a fill, or
+// a sort by name, a row's name lies near the one before (the files of one folder are
+// stored together), and arranging would only cost time and memory.
+bool jumpsAbout(const std::vector<SortEntry>& entries) {
+    constexpr qint64 kNear = 1 << 16;
+    std::size_t far = 0;
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        far += std::abs(qint64(entries[i].name) - qint64(entries[i - 1].name)) > kNear;
+    return far > entries.size() / 16;
+}
+
 // Puts the entries in the order their names lie in the store (a radix sort on the
-// reference), so that the first pass over the names reads memory front to back instead of
-// jumping about: after earlier sorts, row order and store order have nothing in common.
+// reference), so that the first pass over the names reads memory front to back.
 void arrangeByStorePlace(std::vector<SortEntry>& entries) {
     std::vector<SortEntry> buffer(entries.size());
     for (int shift = 0; shift < 32; shift += 16) {
@@ -185,10 +215,7 @@ std::vector<quint32> orderByKeys(const Keys& keys, std::size_t n, bool descendin
         entries[i].row = quint32(i);
         keys.start(entries[i]);
     }
-    // After a fill the rows are in the order their names were stored: nothing to arrange.
-    const auto byStorePlace = [](const SortEntry& a, const SortEntry& b) { return a.name < b.name; };
-    if (Keys::kNamed && !std::is_sorted(entries.begin(), entries.end(), byStorePlace))
-        arrangeByStorePlace(entries);
+    if (Keys::kNamed && jumpsAbout(entries)) arrangeByStorePlace(entries);
     ChunkedSort<Keys>(keys, descending).sort(entries.data(), entries.data() + n, 0);
     std::vector<quint32> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].row;
@@ -238,15 +265,17 @@ void ComparisonList::sortRows() {
     switch (ListColumn(sortColumn_)) {
         case ListColumn::LeftName:
         case ListColumn::RightName:
-            order = orderByKeys(NameKeys(rows_, names_, ListColumn(sortColumn_) == ListColumn::LeftName), n,
-                                descending);
+            order = orderByKeys(
+                NameKeys(rows_, names_, ListColumn(sortColumn_) == ListColumn::LeftName), n,
+                descending);
             break;
         case ListColumn::Marker:
             order = orderByMarker(rows_, markerTexts_, descending);
             break;
         case ListColumn::LeftStamp:
         case ListColumn::RightStamp:
-            order = orderByKeys(StampKeys(*this, ListColumn(sortColumn_) == ListColumn::LeftStamp), n, descending);
+            order = orderByKeys(StampKeys(*this, ListColumn(sortColumn_) == ListColumn::LeftStamp),
+                                n, descending);
             break;
         case ListColumn::Spare:
             return;  // every cell is empty: nothing moves
@@ -269,7 +298,8 @@ void ComparisonList::sortRows() {
         QModelIndexList moved;
         moved.reserve(persistent.size());
         for (const QModelIndex& idx : persistent)
-            moved << (idx.row() < int(n) ? index(newPosition[std::size_t(idx.row())], idx.column()) : QModelIndex());
+            moved << (idx.row() < int(n) ? index(newPosition[std::size_t(idx.row())], idx.column())
+                                         : QModelIndex());
         changePersistentIndexList(persistent, moved);
     }
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);

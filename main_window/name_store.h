@@ -29,7 +29,8 @@ public:
     // Asks the processor to fetch a string ahead of its use: walks over many strings in
     // random order would otherwise wait for memory at each one.
     void prefetch(Ref ref) const {
-        if (ref != kEmpty) __builtin_prefetch(blocks_[ref >> kOffsetBits].data.get() + (ref & kOffsetMask));
+        if (ref != kEmpty)
+            __builtin_prefetch(blocks_[ref >> kOffsetBits].data.get() + (ref & kOffsetMask));
     }
     void clear();
     qsizetype storedBytes() const { return storedBytes_; }

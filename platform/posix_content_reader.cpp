@@ -48,7 +48,8 @@ ContentReader::Handle PosixContentReader::openForReading(const QByteArray& path)
     const int folder = folderOf(path, name);
     int fd;
     do {
-        fd = folder >= 0 ? ::openat(folder, name.constData(), kFlags) : ::open(path.constData(), kFlags);
+        fd = folder >= 0 ? ::openat(folder, name.constData(), kFlags)
+                         : ::open(path.constData(), kFlags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return kNoFile;
     struct stat info {};

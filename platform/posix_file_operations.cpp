@@ -66,7 +66,7 @@ int openBeneath(int rootFd, const QByteArray& folder) {
     do {
         fd = ::syscall(SYS_openat2, rootFd, folder.constData(), &how, sizeof how);
     } while (fd < 0 && (errno == EINTR || errno == EAGAIN));  // EAGAIN: renamed meanwhile
-    if (fd < 0 && errno == ELOOP) errno = ENOTDIR;  // a link where a folder should be
+    if (fd < 0 && errno == ELOOP) errno = ENOTDIR;            // a link where a folder should be
     return int(fd);
 }
 
@@ -306,7 +306,8 @@ FileResult PosixFileOperations::fillPlaceholder(int sourceFd, const struct stat&
     struct stat info {};
     if (::fstat(output.get(), &info) != 0) return failure(errno, targetPath);
     // Swapped for another file since it was checked: that one stays as it is.
-    if (!S_ISREG(info.st_mode) || identityOf(info) != placeholder) return failure(EEXIST, targetPath);
+    if (!S_ISREG(info.st_mode) || identityOf(info) != placeholder)
+        return failure(EEXIST, targetPath);
     if (info.st_size != 0 && ::ftruncate(output.get(), 0) != 0) return failure(errno, targetPath);
     return finishCopy(sourceFd, source, std::move(output), sourcePath, targetPath);
 }

@@ -39,7 +39,8 @@ private:
 // The error box shows the list as it is: the view first catches up with the removals.
 class CaughtUpPrompter final : public MessagePrompter {
 public:
-    CaughtUpPrompter(MessagePrompter& prompter, ComparisonList& list) : prompter_(prompter), list_(list) {}
+    CaughtUpPrompter(MessagePrompter& prompter, ComparisonList& list)
+        : prompter_(prompter), list_(list) {}
     MessageAnswer ask(const MessageRequest& request) override {
         list_.publishChanges();
         return prompter_.ask(request);

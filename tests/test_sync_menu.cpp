@@ -167,8 +167,9 @@ private Q_SLOTS:
             QTest::keyClick(view(), Qt::Key_F10, Qt::ShiftModifier);
         } else {
             const QPoint at = keyboard ? QPoint() : rowCenter(0);
-            QContextMenuEvent event(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse,
-                                    at, view()->viewport()->mapToGlobal(at));
+            QContextMenuEvent event(
+                keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse, at,
+                view()->viewport()->mapToGlobal(at));
             QApplication::sendEvent(view()->viewport(), &event);
         }
         QVERIFY(menuOpened_);

@@ -27,9 +27,7 @@ StampText StampText::fromString(const QString& text) {
     return fromLatin1(latin1.constData(), int(latin1.size()));
 }
 
-QString StampText::toString() const {
-    return QString::fromLatin1(chars_.data(), length_);
-}
+QString StampText::toString() const { return QString::fromLatin1(chars_.data(), length_); }
 
 bool operator==(const StampText& a, const StampText& b) {
     return a.length_ == b.length_ && std::memcmp(a.chars_.data(), b.chars_.data(), a.length_) == 0;
@@ -107,41 +105,24 @@ void ComparisonList::removeRowAt(int position) {
 QString ComparisonList::text(int row, ListColumn column) const {
     const ListRow& r = rows_[std::size_t(row)];
     switch (column) {
-        case ListColumn::LeftName:
-            return displayName(names_.view(r.left));
-        case ListColumn::Marker:
-            return markerTexts_[r.marker];
-        case ListColumn::RightName:
-            return displayName(names_.view(r.right));
-        case ListColumn::Spare:
-            return {};
-        case ListColumn::LeftStamp:
-            return unpack(r.leftStamp).toString();
-        case ListColumn::RightStamp:
-            return unpack(r.rightStamp).toString();
+        case ListColumn::LeftName: return displayName(names_.view(r.left));
+        case ListColumn::Marker: return markerTexts_[r.marker];
+        case ListColumn::RightName: return displayName(names_.view(r.right));
+        case ListColumn::Spare: return {};
+        case ListColumn::LeftStamp: return unpack(r.leftStamp).toString();
+        case ListColumn::RightStamp: return unpack(r.rightStamp).toString();
     }
     return {};
 }
 
 void ComparisonList::setText(int row, ListColumn column, const QString& text) {
     switch (column) {
-        case ListColumn::LeftName:
-            setLeftNative(row, nativeName(text));
-            return;
-        case ListColumn::Marker:
-            setMarker(row, text);
-            return;
-        case ListColumn::RightName:
-            setRightNative(row, nativeName(text));
-            return;
-        case ListColumn::Spare:
-            return;  // nothing is ever kept there
-        case ListColumn::LeftStamp:
-            setLeftStamp(row, StampText::fromString(text));
-            return;
-        case ListColumn::RightStamp:
-            setRightStamp(row, StampText::fromString(text));
-            return;
+        case ListColumn::LeftName: setLeftNative(row, nativeName(text)); return;
+        case ListColumn::Marker: setMarker(row, text); return;
+        case ListColumn::RightName: setRightNative(row, nativeName(text)); return;
+        case ListColumn::Spare: return;  // nothing is ever kept there
+        case ListColumn::LeftStamp: setLeftStamp(row, StampText::fromString(text)); return;
+        case ListColumn::RightStamp: setRightStamp(row, StampText::fromString(text)); return;
     }
 }
 

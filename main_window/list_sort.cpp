@@ -81,9 +81,10 @@ struct KeyBytes {
 };
 
 void loadChunk(SortEntry& entry, const KeyBytes& key, qsizetype offset) {
-    const qsizetype rest = std::max<qsizetype>(0, key.size - offset);
-    entry.high = packEight(key.data + offset, std::min<qsizetype>(rest, 8), key.lower);
-    entry.low = packEight(key.data + offset + 8, std::max<qsizetype>(0, rest - 8), key.lower);
+    const qsizetype rest = key.size - offset;
+    entry.high =
+        rest > 0 ? packEight(key.data + offset, std::min<qsizetype>(rest, 8), key.lower) : 0;
+    entry.low = rest > 8 ? packEight(key.data + offset + 8, rest - 8, key.lower) : 0;
 }
 
 // The keys of a name column: a plain ASCII name is its own key, lowered as it is read; any
@@ -110,7 +111,8 @@ public:
     int exactCompare(const SortEntry& a, const SortEntry& b) const {
         const QByteArrayView x = names_.view(a.name);
         const QByteArrayView y = names_.view(b.name);
-        const int c = std::memcmp(x.data(), y.data(), std::size_t(std::min(x.size(), y.size())));
+        const qsizetype common = std::min(x.size(), y.size());
+        const int c = common > 0 ? std::memcmp(x.data(), y.data(), std::size_t(common)) : 0;
         return c != 0 ? c : int(x.size() > y.size()) - int(x.size() < y.size());
     }
 

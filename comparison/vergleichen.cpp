@@ -6,6 +6,7 @@
 #include "comparison/comparison_report.h"
 #include "comparison/content_comparison.h"
 #include "comparison/stamp_comparison.h"
+#include "main_window/markers.h"
 #include "main_window/run_context.h"
 #include "main_window/status.h"
 
@@ -13,6 +14,7 @@ namespace common {
 
 namespace {
 
+using kestrama::Marker;
 using kestrama::RunContext;
 
 // Writes the marker that judge returns for each row, with the progress and the yields of
@@ -32,11 +34,12 @@ bool markRows(RunContext& ctx, qint32 rowCount, Judge judge) {
 }
 
 bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
-    static const QString orphan = QStringLiteral("?");
+    const QString& orphan = kestrama::markerText(Marker::Orphan);
     // Indexed by ContentRelation.
-    static const QString markers[] = {QStringLiteral("<"), QStringLiteral(">"),
-                                      QStringLiteral("<>"), QStringLiteral("="),
-                                      QStringLiteral("!")};
+    const QString* const markers[] = {
+        &kestrama::markerText(Marker::LeftShorter), &kestrama::markerText(Marker::LeftLonger),
+        &kestrama::markerText(Marker::Different), &kestrama::markerText(Marker::Same),
+        &kestrama::markerText(Marker::Unreadable)};
     qint32* const counters[] = {&outcome.lengthDiffers, &outcome.lengthDiffers,
                                 &outcome.sameSizeDiffers, &outcome.identical, &outcome.unreadable};
     static_assert(std::size(counters) == std::size_t(ContentRelation::Unreadable) + 1);
@@ -52,16 +55,17 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
         const auto relation =
             std::size_t(contents.compare(ctx.roots.LeftDir + left, ctx.roots.RightDir + right));
         ++*counters[relation];
-        return markers[relation];
+        return *markers[relation];
     });
 }
 
 bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
-    static const QString onlyRight = QStringLiteral("? <--");
-    static const QString onlyLeft = QStringLiteral("? -->");
-    static const QString rightNewer = QStringLiteral("<--");
-    static const QString leftNewer = QStringLiteral("-->");
-    static const QString sameMinute = QStringLiteral("=");
+    // The newer side's arrow is the copy the synchronisation will carry out.
+    const QString& onlyRight = kestrama::markerText(Marker::OnlyRight);
+    const QString& onlyLeft = kestrama::markerText(Marker::OnlyLeft);
+    const QString& rightNewer = kestrama::markerText(Marker::CopyToLeft);
+    const QString& leftNewer = kestrama::markerText(Marker::CopyToRight);
+    const QString& sameMinute = kestrama::markerText(Marker::Same);
     return markRows(ctx, outcome.rowCount, [&](int row) -> const QString& {
         if (ctx.list.leftNativeView(row).isEmpty()) {
             ++outcome.orphans;

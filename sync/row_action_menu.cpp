@@ -12,19 +12,8 @@ namespace kestrama {
 RowActionMenu::RowActionMenu(QWidget* parentWindow, ComparisonList& list)
     : QObject(parentWindow), list_(list), pum(new QMenu(parentWindow)) {
     pum->setObjectName(QStringLiteral("pum"));
-    const QString captions[] = {{},
-                                QStringLiteral("--> kopiere nach rechts"),
-                                QStringLiteral("<-- kopiere nach links"),
-                                {},
-                                QStringLiteral("X-> rechts löschen"),
-                                QStringLiteral("<-X links löschen"),
-                                QStringLiteral("XX  beide löschen"),
-                                {},
-                                QStringLiteral("][ übergehen"),
-                                {},
-                                QStringLiteral("&Abbrechen")};
     for (qint16 index = 1; index <= 10; ++index) {
-        const QString& caption = captions[index];
+        const QString caption = menuItemCaption(index);
         QAction* item = caption.isEmpty() ? pum->addSeparator() : pum->addAction(caption);
         item->setObjectName(QStringLiteral("pumXXX%1").arg(index));
         connect(item, &QAction::triggered, this, [this, index] { pumXXX_Click(index); });
@@ -41,11 +30,11 @@ void RowActionMenu::popupFor(int row, const QPoint& globalPos) {
 }
 
 void RowActionMenu::pumXXX_Click(qint16 index) {
-    const QString marker = markerForMenuItem(index);
-    if (marker.isEmpty()) return;
+    const Marker marker = markerForMenuItem(index);
+    if (marker == Marker::Empty) return;
     // Without a selected row (or one a run has removed meanwhile) there is nothing to mark.
     if (selectedRow_ < 0 || selectedRow_ >= list_.size()) return;
-    list_.setMarker(selectedRow_, marker);
+    list_.setMarker(selectedRow_, markerText(marker));
 }
 
 }  // namespace kestrama

@@ -1,0 +1,41 @@
+#include "main_window/markers.h"
+
+#include <array>
+#include <iterator>
+
+namespace kestrama {
+
+namespace {
+
+constexpr std::size_t kMarkerCount = std::size(kMarkers);
+
+constexpr bool tableInOrder() {
+    for (std::size_t i = 0; i < kMarkerCount; ++i)
+        if (std::size_t(kMarkers[i].marker) != i) return false;
+    return true;
+}
+static_assert(tableInOrder(), "kMarkers is indexed by Marker");
+
+const std::array<QString, kMarkerCount>& texts() {
+    static const std::array<QString, kMarkerCount> all = [] {
+        std::array<QString, kMarkerCount> made;
+        for (std::size_t i = 0; i < kMarkerCount; ++i)
+            made[i] = QString::fromUtf16(kMarkers[i].text);
+        return made;
+    }();
+    return all;
+}
+
+}  // namespace
+
+const QString& markerText(Marker marker) {
+    return texts()[std::size_t(marker)];
+}
+
+RowAction actionForMarker(const QString& text) {
+    for (const MarkerEntry& entry : kMarkers)
+        if (entry.action != RowAction::None && text == QStringView(entry.text)) return entry.action;
+    return RowAction::None;
+}
+
+}  // namespace kestrama

@@ -76,13 +76,14 @@ public:
     kestrama::RunGuard& runGuard() { return guard_; }
     common::RootPaths& roots() { return roots_; }
     kestrama::RunContext runContext();
+    // What the status panel and the compare button show, for the window's tests.
+    QString panelText(int panel) const;
+    bool isCompareButtonEnabled() const;
     qint16 lastSortColumn() const { return LastSortColumn; }
 
     // kestrama::RunView
     void setPanelText(int panel, const QString& text) override;
-    QString panelText(int panel) const override;
     void setCompareButtonEnabled(bool enabled) override;
-    bool isCompareButtonEnabled() const override;
     void setProgress(double percent) override;
     void setWaitCursor(bool waiting) override;
     QString filterText() const override;

@@ -13,9 +13,7 @@ public:
 
     // Sets the raw text of status panel 1 or 2 (no prefix added here).
     virtual void setPanelText(int panel, const QString& text) = 0;
-    virtual QString panelText(int panel) const = 0;
     virtual void setCompareButtonEnabled(bool enabled) = 0;
-    virtual bool isCompareButtonEnabled() const = 0;
     // Percent from 0 to 100; the bar shows the whole-number part.
     virtual void setProgress(double percent) = 0;
     virtual void setWaitCursor(bool waiting) = 0;

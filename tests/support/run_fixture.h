@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "comparison/root_paths.h"
+#include "main_window/comparison_list.h"
+#include "main_window/run_context.h"
+#include "main_window/run_guard.h"
+#include "platform/posix_content_reader.h"
+#include "platform/posix_directory_lister.h"
+#include "platform/posix_file_operations.h"
+#include "support/counting_yield.h"
+#include "support/recording_clipboard.h"
+#include "support/recording_run_view.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_tree.h"
+
+namespace kestrama::testing {
+
+// Everything a run needs, without a window: the list, the run guard, roots on two real
+// temporary folders, the recording doubles and the real POSIX file layer. A test may
+// replace a collaborator by pointing the matching member pointer elsewhere before it
+// takes the context.
+class RunFixture {
+public:
+    RunFixture();
+
+    RunContext context();
+
+    // Appends a row; an empty name leaves that side empty. Stamps are
+    // "yyyy.mm.dd hh:mm:ss" texts, the marker any text.
+    int addRow(const QByteArray& leftName, const QByteArray& rightName,
+               const QString& marker = QString(), const char* leftStamp = "",
+               const char* rightStamp = "");
+
+    TempTree left;
+    TempTree right;
+    ComparisonList list;
+    RunGuard guard;
+    common::RootPaths roots;
+    ScriptedPrompter prompter;
+    RecordingClipboard clipboard;
+    CountingYield yield;
+    RecordingRunView view;
+    PosixDirectoryLister posixDirectories;
+    PosixContentReader posixContents;
+    PosixFileOperations posixFiles;
+
+    DirectoryLister* directories = &posixDirectories;
+    ContentReader* contents = &posixContents;
+    FileOperations* files = &posixFiles;
+};
+
+}  // namespace kestrama::testing

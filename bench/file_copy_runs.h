@@ -12,7 +12,7 @@ struct BenchSetup;
 // One file copied by the synchronisation against `cp`, alternately, in the same invocation.
 struct FileCopyRuns {
     Samples cp, program;
-    double longestGapMs = 0;           // the program's, over every run
+    double longestGapMs = 0;            // the program's, over every run
     std::int64_t programAllocated = 0;  // at the target, the most of any run
     std::int64_t cpAllocated = 0;
 };

@@ -44,8 +44,8 @@ void Report::ratio(const std::string& name, const Samples& program, const std::s
     print(name + ": " + secondsText(ours) + " = " + format("%.2f", factor) + " x " + tool + " (" +
               tool + " " + secondsText(theirs) + ", median of " + std::to_string(program.size()) +
               ")",
-          factor <= maxRatio, "<= " + factorText(maxRatio) + " x", format("%.2f x", factor - maxRatio),
-          longestGapMs);
+          factor <= maxRatio, "<= " + factorText(maxRatio) + " x",
+          format("%.2f x", factor - maxRatio), longestGapMs);
 }
 
 void Report::yieldCost(const std::string& name, const Samples& unchecked, const Samples& checked,

@@ -107,7 +107,8 @@ void makeTree(const std::string& root, const TreeShape& shape) {
         for (int f = 0; f < shape.filesPerFolder; ++f, ++fileNumber) {
             char name[32];
             std::snprintf(name, sizeof name, "Datei_%07d.bin", fileNumber);
-            const UniqueFd file(::openat(dir.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            const UniqueFd file(
+                ::openat(dir.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
             if (file.get() < 0) fail("cannot create", path + "/" + name);
             const int span = shape.maxSize - shape.minSize + 1;
             const int size = shape.minSize + int(random() % unsigned(span));

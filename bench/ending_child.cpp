@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "figures.h"
 #include "sync_preparation.h"
@@ -33,44 +34,71 @@ std::int64_t nowNs() {
         .count();
 }
 
+// The user, who clicks "&Ende" once the copy has put kClickAfterBytes into the target. Like
+// a real click, it waits in the queue until the window next processes events.
+class ImpatientUser {
+public:
+    ImpatientUser(QPushButton* endButton, std::string target)
+        : endButton_(endButton), target_(std::move(target)), thread_([this] { watch(); }) {}
+    ~ImpatientUser() { stopWatching(); }
+    ImpatientUser(const ImpatientUser&) = delete;
+    ImpatientUser& operator=(const ImpatientUser&) = delete;
+
+    void stopWatching() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // 0 while it has not clicked.
+    std::int64_t clickedAt() const { return clickedAt_; }
+
+private:
+    void watch() {
+        for (; !stop_; std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
+            if (bytesIn(target_) < kClickAfterBytes) continue;
+            clickedAt_ = nowNs();
+            QMetaObject::invokeMethod(endButton_, &QAbstractButton::click, Qt::QueuedConnection);
+            return;
+        }
+    }
+
+    QPushButton* endButton_;
+    const std::string target_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::int64_t> clickedAt_{0};
+    std::thread thread_;  // last: it starts once the rest is set
+};
+
 }  // namespace
 
 int endingChild(const std::string& dir) {
     WindowSession session;
     const std::string target = dir + "/target";
     prepareCopyToRight(session, dir + "/source", target);
-
-    // The user, who clicks "&Ende" while the copy runs. Like a real click, it waits in the
-    // queue until the window next processes events.
-    std::atomic<bool> runOver{false};
-    std::atomic<std::int64_t> clickedAt{0};
-    QPushButton* endButton = session.button(9);
-    std::thread user([&] {
-        for (; !runOver; std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
-            if (bytesIn(target) < kClickAfterBytes) continue;
-            clickedAt = nowNs();
-            QMetaObject::invokeMethod(endButton, &QAbstractButton::click, Qt::QueuedConnection);
-            return;
-        }
-    });
+    const int boxes = session.boxCount();
+    ImpatientUser user(session.button(9), target);
     std::int64_t runEndedAt = 0;
-    QTimer::singleShot(0, endButton, [&] {
+    QTimer::singleShot(0, session.button(7), [&] {
         session.button(7)->click();
         runEndedAt = nowNs();
-        runOver = true;
-        if (clickedAt == 0) QCoreApplication::quit();  // no click came: nothing would end it
+        user.stopWatching();
+        if (user.clickedAt() == 0) QCoreApplication::quit();  // nothing else would end it
     });
     QApplication::exec();
-    user.join();
 
-    if (clickedAt == 0 || clickedAt > runEndedAt) {
+    if (user.clickedAt() == 0 || user.clickedAt() > runEndedAt) {
         std::printf("the copy was over before the click\n");
+        return 3;
+    }
+    // A box would keep a real user waiting; the scripted one answers at once.
+    if (session.boxCount() != boxes) {
+        std::printf("the program asked after the click: %s\n",
+                    session.lastBoxText().toLocal8Bit().constData());
         return 3;
     }
     if (std::getenv("KESTRAMA_BENCH_DEBUG"))
         std::fprintf(stderr, "  from the click to the run's end %.3f s\n",
-                     double(runEndedAt - clickedAt) / 1e9);
-    std::printf("%lld\n", static_cast<long long>(clickedAt));
+                     double(runEndedAt - user.clickedAt()) / 1e9);
+    std::printf("%lld\n", static_cast<long long>(user.clickedAt()));
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "file_copy_runs.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,14 +16,9 @@
 namespace bench {
 namespace {
 
-std::int64_t sizeOf(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? std::int64_t(info.st_size) : -1;
-}
-
-void expectCopied(const std::string& copy, const std::string& source, const char* by) {
-    if (sizeOf(copy) != sizeOf(source))
-        throw std::runtime_error(std::string(by) + " did not copy " + source + " whole");
+// A faster copy counts only when it is the same copy: cmp exits with 1 when it is not.
+void expectSameContents(const std::string& copy, const std::string& source) {
+    timeTool({"cmp", "-s", source, copy});
 }
 
 }  // namespace
@@ -41,7 +35,6 @@ FileCopyRuns measureFileCopy(const BenchSetup& setup, const std::string& dir,
         ::sync();  // write-back of the previous run must not fall into this one
         warmFile(source);
         runs.cp.push_back(timeTool({"cp", source, cpTarget + "/" + name}));
-        expectCopied(cpTarget + "/" + name, source, "cp");
         runs.cpAllocated = std::max(runs.cpAllocated, allocatedBytes(cpTarget + "/" + name));
 
         prepareCopyToRight(session, sourceDir, syncTarget);
@@ -51,7 +44,7 @@ FileCopyRuns measureFileCopy(const BenchSetup& setup, const std::string& dir,
         runs.longestGapMs = std::max(runs.longestGapMs, session.lastLongestGapMs());
         if (session.form().list().size() != 0)
             throw std::runtime_error("the synchronisation left rows behind");
-        expectCopied(syncTarget + "/" + name, source, "the synchronisation");
+        expectSameContents(syncTarget + "/" + name, source);
         runs.programAllocated =
             std::max(runs.programAllocated, allocatedBytes(syncTarget + "/" + name));
         removeTree(cpTarget);

@@ -63,7 +63,8 @@ double timeTool(const std::vector<std::string>& argv, std::vector<int> expectedE
     return seconds;
 }
 
-long long runForPeakMemory(const std::vector<std::string>& argv, std::string& output) {
+ChildRun runChild(const std::vector<std::string>& argv) {
+    ChildRun child;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe");
     const pid_t pid = spawn(argv, pipeFds[1]);
@@ -72,16 +73,18 @@ long long runForPeakMemory(const std::vector<std::string>& argv, std::string& ou
     for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) break;
-        output.append(buffer, std::size_t(got));
+        child.output.append(buffer, std::size_t(got));
     }
     ::close(pipeFds[0]);
     int status = 0;
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    child.ended = std::chrono::steady_clock::now();
     if (exitCodeOf(status, argv) != 0)
-        throw std::runtime_error(commandLine(argv) + " failed:\n" + output);
-    return static_cast<long long>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
+        throw std::runtime_error(commandLine(argv) + " failed:\n" + child.output);
+    child.peakResidentBytes = static_cast<long long>(usage.ru_maxrss) * 1024;  // KiB on Linux
+    return child;
 }
 
 }  // namespace bench

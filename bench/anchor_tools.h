@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,15 @@ namespace bench {
 // is not among the expected ones.
 double timeTool(const std::vector<std::string>& argv, std::vector<int> expectedExitCodes = {0});
 
-// Runs a command to its end and returns the child's peak resident set in bytes; its
-// standard output is appended to `output`.
-long long runForPeakMemory(const std::vector<std::string>& argv, std::string& output);
+// What a child process did, as seen by its parent.
+struct ChildRun {
+    std::string output;  // its standard output
+    long long peakResidentBytes = 0;
+    std::chrono::steady_clock::time_point ended;  // when it was reaped
+};
+
+// Runs a command to its end. Throws std::runtime_error, with the command's output, when
+// it does not exit with 0.
+ChildRun runChild(const std::vector<std::string>& argv);
 
 }  // namespace bench

@@ -1,6 +1,8 @@
 // The benchmark: drives the real main window against the standard tools on synthetic
 // trees and exits non-zero when a figure misses its target. See README.md, "Benchmark".
 #include <QApplication>
+#include <QFile>
+#include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,16 +20,17 @@ namespace {
 
 const char kUsage[] =
     "usage: kestrama_bench [--data DIR] [--runs N] [--only GROUP,...]\n"
-    "groups: intake, binary, large, age, sync, sort, memory\n";
+    "data: below the user's cache folder unless DIR is given\n"
+    "groups: intake, binary, large, age, sort, sync, largecopy, sparse, ending, memory\n";
 
 struct Options {
     bench::BenchSetup setup;
     std::set<std::string> only;
     std::string memoryChildTree;
+    std::string endingChildDir;
 };
 
 bool parse(int argc, char* argv[], Options& options) {
-    options.setup.dataDir = "/work/bench-data";
     options.setup.self = "/proc/self/exe";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -41,6 +44,8 @@ bool parse(int argc, char* argv[], Options& options) {
             for (std::string group; std::getline(groups, group, ',');) options.only.insert(group);
         } else if (arg == "--memory-child" && hasValue) {
             options.memoryChildTree = argv[++i];
+        } else if (arg == "--ending-child" && hasValue) {
+            options.endingChildDir = argv[++i];
         } else {
             return false;
         }
@@ -83,10 +88,20 @@ int main(int argc, char* argv[]) {
     }
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("kestrama_bench"));
     kestrama::installGermanTranslation(app);
+    if (options.setup.dataDir.empty()) {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (cache.isEmpty()) {
+            std::fputs("no cache folder known: give --data DIR\n", stderr);
+            return 2;
+        }
+        options.setup.dataDir = QFile::encodeName(cache).toStdString() + "/bench-data";
+    }
 
     try {
         if (!options.memoryChildTree.empty()) return bench::memoryChild(options.memoryChildTree);
+        if (!options.endingChildDir.empty()) return bench::endingChild(options.endingChildDir);
 
         const bench::BenchSetup& setup = options.setup;
         bench::makeDirectories(setup.dataDir);
@@ -99,6 +114,9 @@ int main(int argc, char* argv[]) {
             {"age", [&] { bench::ageComparisonFigure(report, setup); }},
             {"sort", [&] { bench::sortFigures(report, setup); }},
             {"sync", [&] { bench::synchronisationFigure(report, setup); }},
+            {"largecopy", [&] { bench::largeCopyFigures(report, setup); }},
+            {"sparse", [&] { bench::sparseCopyFigures(report, setup); }},
+            {"ending", [&] { bench::endingFigure(report, setup); }},
             {"memory", [&] { bench::memoryFigure(report, setup); }},
         };
         for (const auto& [name, run] : groups) {

@@ -51,18 +51,18 @@ void binaryFigures(Report& report, const BenchSetup& setup) {
         expectReport(session, "vollkommen identisch");
         session.setSpeedCheck(false);
     }
-    report.ratio("binary comparison of 100000 identical pairs", unchecked, "diff -rq", diff, 1.0,
+    report.ratio("binary comparison of 100000 identical pairs", unchecked, "diff -rq", diff, 0.85,
                  gap);
-    report.yieldCost("binary comparison", unchecked, checked, 10);
+    report.yieldCost("binary comparison", unchecked, checked, 3);
 }
 
 void largeFileFigures(Report& report, const BenchSetup& setup) {
-    const std::string left = setup.largeFiles() + "/left";
-    const std::string right = setup.largeFiles() + "/right";
+    const ScratchFolder scratch(setup.largeFiles());
+    const std::string left = scratch.path() + "/left";
+    const std::string right = scratch.path() + "/right";
     const std::string leftFile = left + "/daten.bin";
     const std::string rightFile = right + "/daten.bin";
     constexpr long long kSize = 1LL << 30;
-    removeTree(setup.largeFiles());
     makeDirectories(left);
     makeDirectories(right);
     makeLargeFile(leftFile, kSize, 7);
@@ -73,6 +73,7 @@ void largeFileFigures(Report& report, const BenchSetup& setup) {
     session.dropRight(QByteArray::fromStdString(right));
     session.selectAgeMode(false);
 
+    double longestGap = 0;
     const auto measure = [&](const char* name, int cmpExit, const char* verdict) {
         Samples cmp, ours;
         double gap = 0;
@@ -85,12 +86,13 @@ void largeFileFigures(Report& report, const BenchSetup& setup) {
             expectReport(session, verdict);
         }
         report.ratio(name, ours, "cmp", cmp, 1.0, gap);
+        longestGap = std::max(longestGap, gap);
     };
     measure("binary comparison of two identical 1 GiB files", 0, "vollkommen identisch");
     flipLastByte(rightFile);
     measure("binary comparison of two 1 GiB files differing in the last byte", 1,
             "1 Dateien sind zwar gleich groß, aber nicht identisch");
-    removeTree(setup.largeFiles());
+    report.yieldGap("binary comparison of two 1 GiB files", longestGap, kMaxGapMs);
 }
 
 }  // namespace bench

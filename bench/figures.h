@@ -10,7 +10,7 @@ class Report;
 struct BenchSetup {
     std::string dataDir;
     int runs = 5;
-    std::string self;  // this program, for the figure measured in a child process
+    std::string self;  // this program, for the figures measured in a child process
 
     std::string tree1() const { return dataDir + "/tree1"; }
     std::string tree2() const { return dataDir + "/tree2"; }
@@ -18,11 +18,15 @@ struct BenchSetup {
     std::string syncSource() const { return dataDir + "/sync-source"; }
     std::string syncTarget() const { return dataDir + "/sync-target"; }
     std::string copyTarget() const { return dataDir + "/cp-target"; }
+    // Each large file's figure works below here and removes it when done.
     std::string largeFiles() const { return dataDir + "/large"; }
 };
 
-// Makes the synthetic trees that are missing (the two 1 GiB files are made and removed by
-// their own figure).
+// The longest the window may go without a turn at the event loop inside one large file.
+constexpr double kMaxGapMs = 100;
+
+// Makes the synthetic trees that are missing (the large files are made and removed by
+// their own figures).
 void prepareTrees(const BenchSetup& setup);
 
 // Each group drives a fresh main window and adds its lines to the report.
@@ -30,6 +34,9 @@ void intakeFigures(Report& report, const BenchSetup& setup);
 void binaryFigures(Report& report, const BenchSetup& setup);
 void largeFileFigures(Report& report, const BenchSetup& setup);
 void synchronisationFigure(Report& report, const BenchSetup& setup);
+void largeCopyFigures(Report& report, const BenchSetup& setup);
+void sparseCopyFigures(Report& report, const BenchSetup& setup);
+void endingFigure(Report& report, const BenchSetup& setup);
 void ageComparisonFigure(Report& report, const BenchSetup& setup);
 void sortFigures(Report& report, const BenchSetup& setup);
 void memoryFigure(Report& report, const BenchSetup& setup);
@@ -37,5 +44,9 @@ void memoryFigure(Report& report, const BenchSetup& setup);
 // The child process of memoryFigure: fills the list with the tree's files on both sides,
 // runs an age comparison, and prints what it did on standard output.
 int memoryChild(const std::string& tree);
+
+// The child process of endingFigure: the program itself, from the start of a copy of the
+// large file in dir/source to dir/target to its end after a click on "&Ende".
+int endingChild(const std::string& dir);
 
 }  // namespace bench

@@ -28,35 +28,44 @@ void intakeFigures(Report& report, const BenchSetup& setup) {
     WindowSession session;
     const QByteArray tree1 = QByteArray::fromStdString(setup.tree1());
     const QByteArray tree2 = QByteArray::fromStdString(setup.tree2());
+    const auto dropLeft = [&](bool speedCheck) {
+        session.setSpeedCheck(speedCheck);
+        warmMetadata(setup.tree1());
+        const double seconds = session.dropLeft(tree1);
+        expectRows(session, kTreeFiles, "the left drop");
+        return seconds;
+    };
+    // Onto the left tree's rows, so each right drop merges the same way.
+    const auto dropRight = [&](bool speedCheck) {
+        dropLeft(false);
+        session.setSpeedCheck(speedCheck);
+        warmMetadata(setup.tree2());
+        const double seconds = session.dropRight(tree2);
+        expectRows(session, kTreeFiles, "the right drop");
+        return seconds;
+    };
 
-    Samples find1, leftUnchecked, leftChecked, find2, right;
+    Samples find1, leftUnchecked, leftChecked, find2, rightUnchecked, rightChecked;
     double leftGap = 0, rightGap = 0;
     for (int run = 0; run < setup.runs; ++run) {
         warmMetadata(setup.tree1());
         find1.push_back(timeTool(findCommand(setup.tree1())));
-
-        session.setSpeedCheck(false);
-        warmMetadata(setup.tree1());
-        leftUnchecked.push_back(session.dropLeft(tree1));
+        leftUnchecked.push_back(dropLeft(false));
         leftGap = std::max(leftGap, session.lastLongestGapMs());
-        expectRows(session, kTreeFiles, "the left drop");
-
-        session.setSpeedCheck(true);
-        warmMetadata(setup.tree1());
-        leftChecked.push_back(session.dropLeft(tree1));
-        session.setSpeedCheck(false);
+        leftChecked.push_back(dropLeft(true));
 
         warmMetadata(setup.tree2());
         find2.push_back(timeTool(findCommand(setup.tree2())));
-        warmMetadata(setup.tree2());
-        right.push_back(session.dropRight(tree2));
+        rightUnchecked.push_back(dropRight(false));
         rightGap = std::max(rightGap, session.lastLongestGapMs());
-        expectRows(session, kTreeFiles, "the right drop");
+        rightChecked.push_back(dropRight(true));
     }
+    session.setSpeedCheck(false);
     const std::string files = std::to_string(kTreeFiles) + " files";
-    report.ratio("left drop " + files, leftUnchecked, "find", find1, 2.0, leftGap);
-    report.ratio("right drop " + files + " (merge)", right, "find", find2, 2.0, rightGap);
-    report.yieldCost("left drop", leftUnchecked, leftChecked, 10);
+    report.ratio("left drop " + files, leftUnchecked, "find", find1, 1.2, leftGap);
+    report.ratio("right drop " + files + " (merge)", rightUnchecked, "find", find2, 1.4, rightGap);
+    report.yieldCost("left drop", leftUnchecked, leftChecked, 3);
+    report.yieldCost("right drop", rightUnchecked, rightChecked, 3);
 }
 
 }  // namespace bench

@@ -16,6 +16,17 @@ std::string secondsText(double seconds) {
     return format(seconds < 0.1 ? "%.3f s" : "%.2f s", seconds);
 }
 
+// A target factor with the digits it was set with: 0.85, 1.2, 1.0.
+std::string factorText(double factor) {
+    std::string text = format("%.2f", factor);
+    if (text.back() == '0') text.pop_back();
+    return text;
+}
+
+std::string mebibytesText(long long bytes) {
+    return format("%.0f MiB", double(bytes) / (1 << 20));
+}
+
 }  // namespace
 
 double median(Samples samples) {
@@ -33,8 +44,8 @@ void Report::ratio(const std::string& name, const Samples& program, const std::s
     print(name + ": " + secondsText(ours) + " = " + format("%.2f", factor) + " x " + tool + " (" +
               tool + " " + secondsText(theirs) + ", median of " + std::to_string(program.size()) +
               ")",
-          factor <= maxRatio, format("<= %.1f x", maxRatio), format("%.2f x", factor - maxRatio),
-          longestGapMs);
+          factor <= maxRatio, "<= " + factorText(maxRatio) + " x",
+          format("%.2f x", factor - maxRatio), longestGapMs);
 }
 
 void Report::yieldCost(const std::string& name, const Samples& unchecked, const Samples& checked,
@@ -56,11 +67,32 @@ void Report::seconds(const std::string& name, const Samples& runs, double maxSec
           longestGapMs);
 }
 
+void Report::longestSeconds(const std::string& name, const Samples& runs, double maxSeconds) {
+    const double value = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+    print(name + ": " + secondsText(value) + " (longest of " + std::to_string(runs.size()) + ")",
+          value <= maxSeconds, "<= " + secondsText(maxSeconds), secondsText(value - maxSeconds),
+          -1);
+}
+
+void Report::yieldGap(const std::string& name, double longestGapMs, double maxMs) {
+    print(name + ", longest gap between yields: " + format("%.1f ms", longestGapMs),
+          longestGapMs <= maxMs, format("<= %.0f ms", maxMs),
+          format("%.1f ms", longestGapMs - maxMs), -1);
+}
+
 void Report::megabytes(const std::string& name, double megabytes, double maxMegabytes,
                        const std::string& detail) {
     print(name + ": " + format("%.0f MB", megabytes) + (detail.empty() ? "" : " (" + detail + ")"),
           megabytes <= maxMegabytes, format("<= %.0f MB", maxMegabytes),
           format("%.0f MB", megabytes - maxMegabytes), -1);
+}
+
+void Report::allocated(const std::string& name, long long bytes, long long sourceBytes,
+                       const std::string& detail) {
+    print(name + ": " + mebibytesText(bytes) + " allocated at the target, " +
+              mebibytesText(sourceBytes) + " at the source" +
+              (detail.empty() ? "" : " (" + detail + ")"),
+          bytes <= sourceBytes, "<= the source's", mebibytesText(bytes - sourceBytes), -1);
 }
 
 void Report::failure(const std::string& what) {

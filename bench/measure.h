@@ -32,7 +32,14 @@ public:
                    double maxPercent);
     void seconds(const std::string& name, const Samples& runs, double maxSeconds,
                  double longestGapMs);
+    // The longest of the runs, for a figure that must hold every time.
+    void longestSeconds(const std::string& name, const Samples& runs, double maxSeconds);
+    // The longest gap between yields over every run of a figure.
+    void yieldGap(const std::string& name, double longestGapMs, double maxMs);
     void megabytes(const std::string& name, double megabytes, double maxMegabytes,
+                   const std::string& detail);
+    // Disk space a copy took, against what its source takes.
+    void allocated(const std::string& name, long long bytes, long long sourceBytes,
                    const std::string& detail);
     // A failed check of what a run did: counts as a missed target.
     void failure(const std::string& what);

@@ -100,15 +100,24 @@ void ageComparisonFigure(Report& report, const BenchSetup& setup) {
     fillRows(session.form().list());
     session.selectAgeMode(true);
 
-    Samples compare;
-    double gap = 0;
-    for (int run = 0; run < setup.runs; ++run) {
-        compare.push_back(session.compare());
-        gap = std::max(gap, session.lastLongestGapMs());
+    const auto compare = [&session] {
+        const double seconds = session.compare();
         if (!session.lastBoxText().contains(QStringLiteral("von 1000000 Dateien")))
             throw std::runtime_error("unexpected report: " + session.lastBoxText().toStdString());
+        return seconds;
+    };
+    Samples unchecked, checked;
+    double gap = 0;
+    for (int run = 0; run < setup.runs; ++run) {
+        session.setSpeedCheck(false);
+        unchecked.push_back(compare());
+        gap = std::max(gap, session.lastLongestGapMs());
+        session.setSpeedCheck(true);
+        checked.push_back(compare());
     }
-    report.seconds("age comparison of 1000000 rows", compare, 1.0, gap);
+    session.setSpeedCheck(false);
+    report.seconds("age comparison of 1000000 rows", unchecked, 0.25, gap);
+    report.yieldCost("age comparison", unchecked, checked, 3);
 }
 
 void sortFigures(Report& report, const BenchSetup& setup) {
@@ -122,17 +131,17 @@ void sortFigures(Report& report, const BenchSetup& setup) {
             throw std::runtime_error("not sorted by column 1");
         byMarker.push_back(session.clickHeader(2));
     }
-    report.seconds("sorting 1000000 rows by column 1", byName, 0.6, -1);
+    report.seconds("sorting 1000000 rows by column 1", byName, 0.25, -1);
     report.seconds("sorting 1000000 rows by column 2", byMarker, 0.6, -1);
 }
 
 void memoryFigure(Report& report, const BenchSetup& setup) {
     warmMetadata(setup.million());
-    std::string output;
-    const long long peak =
-        runForPeakMemory({setup.self, "--memory-child", setup.million()}, output);
+    ChildRun child = runChild({setup.self, "--memory-child", setup.million()});
+    std::string& output = child.output;
     while (!output.empty() && output.back() == '\n') output.pop_back();
-    report.megabytes("peak resident memory with 1000000 rows", double(peak) / 1e6, 250, output);
+    report.megabytes("peak resident memory with 1000000 rows",
+                     double(child.peakResidentBytes) / 1e6, 160, output);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "synthetic_trees.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -12,7 +13,10 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
+
+#include "platform/posix_file_operations.h"
 
 namespace bench {
 namespace {
@@ -21,19 +25,7 @@ namespace {
     throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using kestrama::UniqueFd;
 
 void writeAll(int fd, const char* data, std::size_t size, const std::string& path) {
     while (size > 0) {
@@ -110,12 +102,13 @@ void makeTree(const std::string& root, const TreeShape& shape) {
     for (const Folder& folder : folders) {
         const std::string path = folder.path.empty() ? root : root + "/" + folder.path;
         if (!folder.path.empty() && ::mkdir(path.c_str(), 0755) != 0) fail("cannot create", path);
-        const Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.get() < 0) fail("cannot open", path);
         for (int f = 0; f < shape.filesPerFolder; ++f, ++fileNumber) {
             char name[32];
             std::snprintf(name, sizeof name, "Datei_%07d.bin", fileNumber);
-            const Fd file(::openat(dir.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            const UniqueFd file(
+                ::openat(dir.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
             if (file.get() < 0) fail("cannot create", path + "/" + name);
             const int span = shape.maxSize - shape.minSize + 1;
             const int size = shape.minSize + int(random() % unsigned(span));
@@ -144,7 +137,7 @@ bool ensureTree(const std::string& root, const TreeShape& shape) {
 
 void makeLargeFile(const std::string& path, std::int64_t size, std::uint32_t seed) {
     std::vector<char> chunk = randomBytes(4 << 20, seed);
-    const Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (file.get() < 0) fail("cannot create", path);
     for (std::int64_t done = 0, n = 0; done < size; ++n) {
         std::memcpy(chunk.data(), &n, sizeof n);  // no two chunks alike
@@ -156,8 +149,23 @@ void makeLargeFile(const std::string& path, std::int64_t size, std::uint32_t see
     if (::fdatasync(file.get()) != 0) fail("cannot flush", path);
 }
 
+void makeSparseFile(const std::string& path, std::int64_t size, std::int64_t dataBytes,
+                    std::uint32_t seed) {
+    constexpr std::int64_t kExtent = 1 << 20;
+    const std::vector<char> bytes = randomBytes(std::size_t(kExtent), seed);
+    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0 || ::ftruncate(file.get(), off_t(size)) != 0) fail("cannot create", path);
+    const std::int64_t extents = dataBytes / kExtent;
+    for (std::int64_t i = 0; i < extents; ++i) {
+        const off_t at = off_t(i * (size / extents));
+        if (::pwrite(file.get(), bytes.data(), std::size_t(kExtent), at) != kExtent)
+            fail("cannot write", path);
+    }
+    if (::fdatasync(file.get()) != 0) fail("cannot flush", path);
+}
+
 void flipLastByte(const std::string& path) {
-    const Fd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    const UniqueFd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || info.st_size == 0)
         fail("cannot open", path);
@@ -165,6 +173,12 @@ void flipLastByte(const std::string& path) {
     if (::pread(file.get(), &last, 1, info.st_size - 1) != 1) fail("cannot read", path);
     last = char(~last);
     if (::pwrite(file.get(), &last, 1, info.st_size - 1) != 1) fail("cannot write", path);
+}
+
+std::int64_t allocatedBytes(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) fail("cannot read the status of", path);
+    return std::int64_t(info.st_blocks) * 512;
 }
 
 void removeTree(const std::string& path) {
@@ -175,6 +189,35 @@ void removeTree(const std::string& path) {
     };
     if (::nftw(path.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS) != 0)
         fail("cannot remove", path);
+}
+
+ScratchFolder::ScratchFolder(std::string path) : path_(std::move(path)) {
+    removeTree(path_);
+    makeDirectories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+    try {
+        removeTree(path_);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+}
+
+std::vector<FolderEntry> folderEntries(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    DIR* stream = ::opendir(folder.c_str());
+    if (!stream) return entries;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string name = entry->d_name;
+        struct stat info {};
+        if (name == "." || name == ".." ||
+            ::fstatat(::dirfd(stream), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        entries.push_back({name, std::int64_t(info.st_size)});
+    }
+    ::closedir(stream);
+    return entries;
 }
 
 std::int64_t countFiles(const std::string& root) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -27,14 +28,44 @@ bool ensureTree(const std::string& root, const TreeShape& shape);
 // Writes a file of `size` pseudo-random bytes (the same bytes for the same seed).
 void makeLargeFile(const std::string& path, std::int64_t size, std::uint32_t seed);
 
+// Writes a file of `size` bytes that holds `dataBytes` of pseudo-random data in extents of
+// 1 MiB spread evenly over it, and holes between them.
+void makeSparseFile(const std::string& path, std::int64_t size, std::int64_t dataBytes,
+                    std::uint32_t seed);
+
+// The disk space a file takes (its st_blocks).
+std::int64_t allocatedBytes(const std::string& path);
+
 // Overwrites the last byte of a file with a different value.
 void flipLastByte(const std::string& path);
 
 // Removes a tree (or file) without following links inside it; a missing path is fine.
 void removeTree(const std::string& path);
 
+// A folder for one figure's large files: emptied when made, removed when the figure is done
+// or fails.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string path);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // Creates the folder and its parents.
 void makeDirectories(const std::string& path);
+
+// The entries of one folder ("." and ".." left out) with their sizes; none when it cannot
+// be read.
+struct FolderEntry {
+    std::string name;
+    std::int64_t size = 0;
+};
+std::vector<FolderEntry> folderEntries(const std::string& folder);
 
 // Number of regular files below root.
 std::int64_t countFiles(const std::string& root);

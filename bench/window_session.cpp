@@ -4,27 +4,21 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeView>
-#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "main_window/form1.h"
+#include "support/controls.h"
+#include "support/drop_events.h"
 
 namespace bench {
-namespace {
 
-template <typename T>
-T* control(Form1& form, const char* name) {
-    T* found = form.findChild<T*>(QString::fromLatin1(name));
-    if (!found) throw std::runtime_error(std::string("no control ") + name);
-    return found;
-}
-
-}  // namespace
+using kestrama::testing::control;
 
 WindowSession::WindowSession() {
     kestrama::PlatformServices services;
@@ -39,11 +33,11 @@ WindowSession::WindowSession() {
 WindowSession::~WindowSession() = default;
 
 void WindowSession::setSpeedCheck(bool checked) {
-    control<QCheckBox>(*form_, "SpeedCheck")->setChecked(checked);
+    control<QCheckBox>(form_.get(), "SpeedCheck")->setChecked(checked);
 }
 
 void WindowSession::selectAgeMode(bool age) {
-    control<QRadioButton>(*form_, age ? "CompModeOpt1" : "CompModeOpt0")->setChecked(true);
+    control<QRadioButton>(form_.get(), age ? "CompModeOpt1" : "CompModeOpt0")->setChecked(true);
 }
 
 double WindowSession::dropLeft(const QByteArray& folder) {
@@ -51,15 +45,18 @@ double WindowSession::dropLeft(const QByteArray& folder) {
 }
 
 double WindowSession::dropRight(const QByteArray& folder) {
-    const int firstColumn = control<QTreeView>(*form_, "Liste")->header()->sectionSize(0);
+    const int firstColumn = control<QTreeView>(form_.get(), "Liste")->header()->sectionSize(0);
     return drop(folder, firstColumn + 10);
 }
 
+QPushButton* WindowSession::button(int index) {
+    return control<QPushButton>(form_.get(), ("Btn" + std::to_string(index)).c_str());
+}
+
 double WindowSession::drop(const QByteArray& folder, int x) {
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromLocal8Bit(folder))});
+    const std::unique_ptr<QMimeData> data = kestrama::testing::urlData({folder});
     const int boxes = boxCount();
-    const double seconds = timed([&] { form_->Liste_OLEDragDrop(data, x); });
+    const double seconds = timed([&] { form_->Liste_OLEDragDrop(*data, x); });
     if (boxCount() != boxes)
         throw std::runtime_error("the drop showed a box: " + lastBoxText().toStdString());
     return seconds;

@@ -9,6 +9,7 @@
 #include "yield_recorder.h"
 
 class Form1;
+class QPushButton;
 
 namespace bench {
 
@@ -23,6 +24,8 @@ public:
     Form1& form() { return *form_; }
     void setSpeedCheck(bool checked);
     void selectAgeMode(bool age);
+    // A button of the window by its design index (7 synchronise, 8 compare, 9 end).
+    QPushButton* button(int index);
 
     double dropLeft(const QByteArray& folder);
     double dropRight(const QByteArray& folder);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+class WindowSession;
+
+// Lists the source folder against the target folder (made if missing) and marks every row
+// that has only a left name to be copied to the right, as a user would after an age
+// comparison. The synchronise button then copies them.
+void prepareCopyToRight(WindowSession& session, const std::string& source,
+                        const std::string& target);
+
+}  // namespace bench

@@ -10,6 +10,9 @@ packages=(
   # the end-to-end test: X server, input and clipboard tools, GTK for its drag source,
   # ImageMagick for its screenshots
   xvfb xauth x11-utils xdotool xclip libgtk-3-dev imagemagick
+  # the Debian package (CPack runs dpkg-shlibdeps, which needs file) and the validators of
+  # the desktop entry and the AppStream file
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

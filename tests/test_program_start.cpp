@@ -1,0 +1,214 @@
+#include <sys/stat.h>
+#include <QCheckBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "main_window/program_start.h"
+#include "support/controls.h"
+#include "support/counting_yield.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_tree.h"
+#include "support/test_registry.h"
+
+using kestrama::testing::TempTree;
+
+namespace {
+
+const QString kNotAFolder = "Bitte nur Verzeichnisse (keine Einzeldateien) in die Liste ziehen!";
+
+// The real program, started as a user starts it from a terminal without a display: any
+// attempt to open a window would end it with Qt's complaint instead of the answer.
+struct ProgramRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ProgramRun runProgram(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KESTRAMA_EXECUTABLE), arguments);
+    if (!process.waitForFinished(60000)) process.kill();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+// The program's start: the command line's folders arrive as drops on the main window, and
+// --help, --version and mistakes are answered without one.
+class ProgramStartTest : public QObject {
+    Q_OBJECT
+
+private:
+    kestrama::testing::ScriptedPrompter prompter_;
+    kestrama::testing::CountingYield yield_;
+    std::unique_ptr<Form1> form_;
+    TempTree tree_;  // the working directory of the start, with the folders inside
+
+    // Starts as `kestrama arguments...` from the tree's root would.
+    void start(const QList<QByteArray>& arguments) {
+        QList<QByteArray> line{"kestrama"};
+        line += arguments;
+        form_ = kestrama::openMainWindow(kestrama::parseCommandLine(line), tree_.nativeRoot(),
+                                         {&prompter_, nullptr, nullptr, &yield_});
+    }
+    // Lets the queued drops run. They run together in one turn of the event loop, so once
+    // the first yield or box has been seen, all of them are over.
+    void waitForDrops() {
+        QTRY_VERIFY(yield_.count > 0 || !prompter_.asked.isEmpty());
+        QVERIFY(!form_->runGuard().isBusy());
+    }
+    QString panel(int n) const {
+        return kestrama::testing::control<QLabel>(form_.get(), n == 1 ? "SbarPanel1" : "SbarPanel2")
+            ->text();
+    }
+    QByteArray folder(const QByteArray& relative) const {
+        return tree_.nativeRoot() + '/' + relative + '/';
+    }
+
+private Q_SLOTS:
+    void init() {
+        prompter_ = {};
+        yield_ = {};
+        tree_.addFile("links/gleich.txt", "abc");
+        tree_.addFile("links/unter/nur-links.txt", "l");
+        tree_.addFile("rechts/gleich.txt", "abc");
+        tree_.addFile("rechts/nur-rechts.txt", "r");
+        tree_.addFile("eine-datei.txt", "d");
+        // The fixture makes folders through strings; this one's name is no UTF-8.
+        ::mkdir(folder("ordner-\xe4").constData(), 0755);
+        tree_.addNativeFile("ordner-\xe4/x.txt", "x");
+    }
+    void cleanup() { form_.reset(); }
+
+    // Relative, absolute and non-UTF-8 names: each is the folder a drop of it would give.
+    void twoFoldersFillBothSides_data() {
+        QTest::addColumn<QByteArray>("leftArgument");
+        QTest::addColumn<QByteArray>("rightArgument");
+        QTest::addColumn<QByteArray>("leftDir");
+        QTest::addColumn<QByteArray>("rightDir");
+        const QByteArray root = tree_.nativeRoot();
+        QTest::newRow("relative") << QByteArray("links") << QByteArray("./rechts/")
+                                  << QByteArray("links") << QByteArray("rechts");
+        QTest::newRow("absolute") << root + "/links" << root + "//rechts/" << QByteArray("links")
+                                  << QByteArray("rechts");
+        QTest::newRow("native bytes, dot-dot after names")
+            << QByteArray("ordner-\xe4") << QByteArray("links/unter/../../rechts")
+            << QByteArray("ordner-\xe4") << QByteArray("links/unter/../../rechts");
+    }
+    void twoFoldersFillBothSides() {
+        QFETCH(QByteArray, leftArgument);
+        QFETCH(QByteArray, rightArgument);
+        QFETCH(QByteArray, leftDir);
+        QFETCH(QByteArray, rightDir);
+        start({leftArgument, rightArgument});
+        QVERIFY(form_->isVisible());
+        waitForDrops();
+
+        QVERIFY2(prompter_.asked.isEmpty(), qPrintable(prompter_.asked.value(0).text));
+        QCOMPARE(form_->roots().LeftDir, folder(leftDir));
+        QCOMPARE(form_->roots().RightDir, folder(rightDir));
+        QCOMPARE(form_->list().headerText(0), QString::fromUtf8(folder(leftDir)));
+        QCOMPARE(form_->list().headerText(2), QString::fromUtf8(folder(rightDir)));
+        QCOMPARE(form_->list().size(), 3);
+        QCOMPARE(panel(1), "3 Dateien");
+        QCOMPARE(panel(2), "Status: Eintragung der Dateien abgeschlossen.");
+        QVERIFY(form_->isCompareButtonEnabled());
+    }
+
+    void oneFolderFillsTheLeftSide() {
+        start({"links"});
+        waitForDrops();
+        QVERIFY(prompter_.asked.isEmpty());
+        QCOMPARE(form_->roots().LeftDir, folder("links"));
+        QCOMPARE(form_->roots().RightDir, QByteArray());
+        QCOMPARE(form_->list().headerText(2), "Zweiter Ordner");
+        QCOMPARE(form_->list().size(), 2);
+        QCOMPARE(panel(1), "2 Dateien");
+        QCOMPARE(panel(2), "Status: Eintragung der Dateien abgeschlossen.");
+    }
+
+    // What is no folder gets the drop's own box and changes nothing on its side; the other
+    // side is taken all the same, as a second drop would be.
+    void whatIsNoFolderIsRefused_data() {
+        QTest::addColumn<QList<QByteArray>>("arguments");
+        QTest::addColumn<QByteArray>("leftDir");
+        QTest::addColumn<QByteArray>("rightDir");
+        using L = QList<QByteArray>;
+        QTest::newRow("a file on the left") << L{"eine-datei.txt"} << QByteArray() << QByteArray();
+        QTest::newRow("a missing path on the left") << L{"fehlt"} << QByteArray() << QByteArray();
+        QTest::newRow("a missing path, then a folder")
+            << L{"fehlt", "rechts"} << QByteArray() << folder("rechts");
+        QTest::newRow("a folder, then a file")
+            << L{"links", "eine-datei.txt"} << folder("links") << QByteArray();
+    }
+    void whatIsNoFolderIsRefused() {
+        QFETCH(QList<QByteArray>, arguments);
+        QFETCH(QByteArray, leftDir);
+        QFETCH(QByteArray, rightDir);
+        start(arguments);
+        waitForDrops();
+        QCOMPARE(prompter_.asked.size(), 1);
+        const kestrama::MessageRequest& box = prompter_.asked.first();
+        QCOMPARE(box.text, kNotAFolder);
+        QCOMPARE(box.buttons, kestrama::MessageButtons::Ok);
+        QCOMPARE(box.icon, kestrama::MessageIcon::None);
+        QCOMPARE(box.title, "Kestrama");
+        QCOMPARE(form_->roots().LeftDir, leftDir);
+        QCOMPARE(form_->roots().RightDir, rightDir);
+        QVERIFY(form_->isCompareButtonEnabled());
+    }
+
+    // With the immediate start switched on, the comparison follows the right folder.
+    void immediateComparisonFollowsTheRightFolder() {
+        prompter_.script({});
+        start({"links", "rechts"});
+        kestrama::testing::control<QCheckBox>(form_.get(), "SofortStartCheck")->setChecked(true);
+        waitForDrops();
+        QTRY_COMPARE(prompter_.asked.size(), 1);
+        QVERIFY(prompter_.asked.first().text.startsWith("Ergebnis des Binärvergleichs"));
+        QStringList markers;
+        for (int row = 0; row < form_->list().size(); ++row) markers << form_->list().marker(row);
+        markers.sort();
+        QCOMPARE(markers, QStringList({"=", "?", "?"}));
+    }
+
+    void answersWithoutAWindow_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString help = kestrama::commandLineHelp();
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << "Kestrama 2.5.3\n"
+                                   << "";
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << help << "";
+        QTest::newRow("-h with folders") << QStringList{"links", "-h"} << 0 << help << "";
+        QTest::newRow("unknown option") << QStringList{"--bogus", "links"} << 2 << ""
+                                        << "kestrama: Unbekannte Option: --bogus\n\n" + help;
+        QTest::newRow("three folders")
+            << QStringList{"a", "b", "c"} << 2 << ""
+            << "kestrama: Zu viele Ordner: höchstens zwei, der linke und der rechte.\n\n" + help;
+    }
+    void answersWithoutAWindow() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const ProgramRun run = runProgram(arguments);
+        QCOMPARE(run.err, err);
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.status, status);
+    }
+};
+
+KESTRAMA_REGISTER_TEST(ProgramStartTest);
+
+#include "test_program_start.moc"

@@ -408,6 +408,12 @@ private Q_SLOTS:
         QCOMPARE(form_->roots().RightDir, rightRoot + '/');
         QCOMPARE(rowPairs(), (std::set<RowPair>{{name, name}, {"", "caf\xe8.txt"}}));
         QCOMPARE(list().text(rowOfLeft(name), ListColumn::LeftName), QString::fromUtf8(name));
+        // QTemporaryDir cannot remove what it cannot name: these go by their bytes.
+        for (const QByteArray& file :
+             {leftRoot + '/' + name, rightRoot + '/' + name, rightRoot + "/caf\xe8.txt"})
+            QCOMPARE(::unlink(file.constData()), 0);
+        for (const QByteArray& folder : {leftRoot, rightRoot})
+            QCOMPARE(::rmdir(folder.constData()), 0);
     }
 
     void linkedRootIsFollowed() {

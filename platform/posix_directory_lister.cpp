@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+
 #include <cstring>
 #include <memory>
+#include "platform/large_files.h"
 
 namespace kestrama {
 namespace {

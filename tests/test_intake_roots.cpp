@@ -10,6 +10,7 @@
 #include "intake/dropped_paths.h"
 #include "main_window/form1.h"
 #include "main_window/name_store.h"
+#include "platform/native_path.h"
 #include "platform/posix_directory_lister.h"
 #include "support/counting_yield.h"
 #include "support/drop_events.h"
@@ -46,8 +47,8 @@ protected:
 class BindMount {
 public:
     BindMount(const QByteArray& folder, const QByteArray& at)
-        : at_(at), mounted_(::mount(folder.constData(), at.constData(), nullptr, MS_BIND,
-                                    nullptr) == 0) {}
+        : at_(at),
+          mounted_(::mount(folder.constData(), at.constData(), nullptr, MS_BIND, nullptr) == 0) {}
     ~BindMount() {
         if (mounted_) ::umount2(at_.constData(), MNT_DETACH);
     }
@@ -163,27 +164,32 @@ private Q_SLOTS:
     }
 
     // The same with a folder that only passes for its parent, as a file system that
-    // contains itself shows one: the files below it stay out of the list.
+    // contains itself shows one: the files below it stay out of the list. Its name holds a
+    // carriage return, which the box shows as U+FFFD: the box keeps its lines.
     void folderReachedTwiceAsTheLister() {
         TempTree tree;
         tree.addFile("file.txt");
         tree.addFile("a/b/inner.txt");
-        tree.addFile("a/b/again/hidden by the loop.txt");
+        tree.addFile("a/b/again\rand again/hidden by the loop.txt");
         tree.addFile("c/twin/not a loop.txt");
         const QByteArray root = tree.nativeRoot();
-        lister_.aliases[root + "/a/b/again"] = root + "/a";
+        lister_.aliases[root + "/a/b/again\rand again"] = root + "/a";
         // A folder like one elsewhere in the tree, but not on its own way, is entered.
         lister_.aliases[root + "/c/twin"] = root + "/a/b";
 
         dropFolder(root, kLeftX);
-        verifyLoopRefused(root + "/a/b/again",
+        verifyLoopRefused(root + "/a/b/again\rand again",
                           {"a/b/inner.txt", "c/twin/not a loop.txt", "file.txt"});
+        QVERIFY(prompter_.asked.first().text.endsWith("/a/b/again\uFFFDand again"));
 
         // The next drop walks afresh.
         lister_.aliases.clear();
         prompter_.asked.clear();
         dropFolder(root + "/a/b", kRightX);
         QCOMPARE(prompter_.asked.size(), 0);
+        std::set<QByteArray> rightNames;
+        for (int r = 0; r < list().size(); ++r) rightNames.insert(list().rightNative(r));
+        QVERIFY(rightNames.count("again\rand again/hidden by the loop.txt"));
     }
 
     // A list that cannot take more names refuses the rest of the drop with a box; the rows
@@ -222,7 +228,7 @@ private:
         QCOMPARE(prompter_.asked.size(), 1);
         const QStringList lines = prompter_.asked.first().text.split('\r');
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[1], QString::fromUtf8(loop));
+        QCOMPARE(lines[1], kestrama::displayName(loop));
     }
 };
 

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstring>
 #include <memory>
+
 #include "platform/large_files.h"
 
 namespace kestrama {

@@ -1,9 +1,11 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <map>
 #include <memory>
 #include <set>
 

@@ -29,10 +29,29 @@ private:
 
 }  // namespace
 
-ContentComparison::ContentComparison(ContentReader& reader)
+ContentComparison::ContentComparison(ContentReader& reader, Pause pause, ChunkPace pace)
     : reader_(reader),
+      pause_(std::move(pause)),
+      pace_(pace),
       leftChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize))),
-      rightChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize))) {}
+      rightChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize))) {
+    sincePause_.start();
+}
+
+void ContentComparison::restartPace() {
+    bytesSincePause_ = 0;
+    sincePause_.start();
+}
+
+bool ContentComparison::keepPace() {
+    if (!pause_) return true;
+    if (bytesSincePause_ < pace_.bytes &&
+        std::chrono::milliseconds(sincePause_.elapsed()) < pace_.interval)
+        return true;
+    const bool goOn = pause_();
+    restartPace();
+    return goOn;
+}
 
 ContentRelation ContentComparison::compare(const QByteArray& leftPath,
                                            const QByteArray& rightPath) {
@@ -62,6 +81,9 @@ ContentRelation ContentComparison::compareOpenFiles(ContentReader::Handle left,
         if (std::memcmp(leftChunk_.get(), rightChunk_.get(), std::size_t(chunk)) != 0)
             return ContentRelation::Different;
         remaining -= chunk;
+        bytesSincePause_ += chunk;
+        // One large pair would keep the window waiting from its first byte to its last.
+        if (remaining > 0 && !keepPace()) return ContentRelation::Stopped;
     }
     const bool unchanged =
         reader_.openFileLength(left) == length && reader_.openFileLength(right) == length;

@@ -17,17 +17,26 @@ namespace {
 using kestrama::Marker;
 using kestrama::RunContext;
 
-// Writes the marker that judge returns for each row, with the progress and the yields of
-// the run. False when the program is ending and the run stopped early.
-template <typename Judge>
-bool markRows(RunContext& ctx, qint32 rowCount, Judge judge) {
+// A turn for the user interface unless SpeedCheck is set; false when the program is ending.
+bool yieldUnlessSpeedCheck(RunContext& ctx) {
+    return ctx.view.speedCheckValue() != 0 || ctx.yieldToUi();
+}
+
+// Writes the marker that judge returns for each row (a pointer; null when the judge was
+// stopped), with the progress and the yields of the run; afterYield hears of each yield.
+// False when the program is ending and the run stopped early.
+template <typename Judge, typename AfterYield>
+bool markRows(RunContext& ctx, qint32 rowCount, Judge judge, AfterYield afterYield) {
     for (qint32 i = 1; i <= rowCount; ++i) {
         const int row = i - 1;
         if (row >= ctx.list.size()) break;  // nothing may shrink the list during a run; be safe
-        ctx.list.setMarker(row, judge(row));
+        const QString* marker = judge(row);
+        if (!marker) return false;
+        ctx.list.setMarker(row, *marker);
         ctx.view.setProgress(double(i) * 100.0 / double(rowCount));
         if (ctx.view.speedCheckValue() == 0 && i % 8 == 0) {
             if (!ctx.yieldToUi()) return false;
+            afterYield();
         }
     }
     return true;
@@ -44,19 +53,22 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
                                 &outcome.sameSizeDiffers, &outcome.identical, &outcome.unreadable};
     static_assert(std::size(counters) == std::size_t(ContentRelation::Unreadable) + 1);
 
-    ContentComparison contents(ctx.contents);
-    return markRows(ctx, outcome.rowCount, [&](int row) -> const QString& {
+    // A large pair yields between its chunks under the same rule as the rows.
+    ContentComparison contents(ctx.contents, [&ctx] { return yieldUnlessSpeedCheck(ctx); });
+    const auto judge = [&](int row) -> const QString* {
         const QByteArray& left = ctx.list.leftNative(row);
         const QByteArray& right = ctx.list.rightNative(row);
         if (left.isEmpty() || right.isEmpty()) {
             ++outcome.orphans;
-            return orphan;
+            return &orphan;
         }
-        const auto relation =
-            std::size_t(contents.compare(ctx.roots.LeftDir + left, ctx.roots.RightDir + right));
-        ++*counters[relation];
-        return *markers[relation];
-    });
+        const ContentRelation relation =
+            contents.compare(ctx.roots.LeftDir + left, ctx.roots.RightDir + right);
+        if (relation == ContentRelation::Stopped) return nullptr;
+        ++*counters[std::size_t(relation)];
+        return markers[std::size_t(relation)];
+    };
+    return markRows(ctx, outcome.rowCount, judge, [&contents] { contents.restartPace(); });
 }
 
 bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
@@ -66,23 +78,24 @@ bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
     const QString& rightNewer = kestrama::markerText(Marker::CopyToLeft);
     const QString& leftNewer = kestrama::markerText(Marker::CopyToRight);
     const QString& sameMinute = kestrama::markerText(Marker::Same);
-    return markRows(ctx, outcome.rowCount, [&](int row) -> const QString& {
+    const auto judge = [&](int row) -> const QString* {
         if (ctx.list.leftNativeView(row).isEmpty()) {
             ++outcome.orphans;
-            return onlyRight;
+            return &onlyRight;
         }
         if (ctx.list.rightNativeView(row).isEmpty()) {
             ++outcome.orphans;
-            return onlyLeft;
+            return &onlyLeft;
         }
         const int order = compareStampsToMinute(ctx.list.leftStamp(row), ctx.list.rightStamp(row));
         if (order == 0) {
             ++outcome.sameAge;
-            return sameMinute;
+            return &sameMinute;
         }
         ++outcome.ageDiffers;
-        return order < 0 ? rightNewer : leftNewer;
-    });
+        return order < 0 ? &rightNewer : &leftNewer;
+    };
+    return markRows(ctx, outcome.rowCount, judge, [] {});
 }
 
 }  // namespace

@@ -15,9 +15,19 @@ QList<QByteArray> droppedLocalPaths(const QMimeData& data) {
         // toLocalFile() would replace.
         const QByteArray path =
             QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        if (!path.isEmpty()) paths << path;
+        if (!path.isEmpty()) paths << plainPath(path);
     }
     return paths;
+}
+
+QByteArray plainPath(const QByteArray& path) {
+    QByteArray plain;
+    for (const QByteArray& component : path.split('/')) {
+        if (component.isEmpty() || component == ".") continue;
+        if (!plain.isEmpty() || path.startsWith('/')) plain += '/';
+        plain += component;
+    }
+    return plain.isEmpty() && path.startsWith('/') ? QByteArray("/") : plain;
 }
 
 }  // namespace kestrama

@@ -1,6 +1,7 @@
 #include "intake/folder_drop.h"
 
 #include <QStringList>
+#include <exception>
 #include <optional>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -137,6 +138,25 @@ void reportUnreadable(RunContext& ctx, const std::vector<QByteArray>& folders) {
                       productName()});
 }
 
+// fillFromFolder, except that a list that cannot take more names (or memory that runs out)
+// ends the fill instead of the program: the rows entered so far stay, whole and counted,
+// and a box tells that the list is not complete. False then, as when the program is ending.
+bool fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
+    try {
+        return fillFromFolder(ctx, folder, leftDrop);
+    } catch (const std::exception&) {
+        AAE::ReleaseFoundFiles();
+    }
+    showFileCount(ctx);
+    common::SetStatus(ctx.view, 2, QString());
+    ctx.prompter.ask({QStringLiteral("Die Vergleichsliste kann keine weiteren Dateinamen "
+                                     "aufnehmen: Der Speicher reicht nicht aus.\r"
+                                     "Die übrigen Dateien dieses Verzeichnisses fehlen in der "
+                                     "Liste; sie ist unvollständig."),
+                      MessageButtons::Ok, MessageIcon::Warning, 0, productName()});
+    return false;
+}
+
 }  // namespace
 
 void Liste_OLEDragDrop(RunContext& ctx, const QMimeData& data, int x, int header1Width) {
@@ -150,7 +170,7 @@ void Liste_OLEDragDrop(RunContext& ctx, const QMimeData& data, int x, int header
         const std::optional<QByteArray> folder = acceptedFolder(ctx, paths);
         if (!folder) return;
         leftDrop = x < header1Width;
-        finished = fillFromFolder(ctx, *folder, leftDrop);
+        finished = fillOrRefuseTheRest(ctx, *folder, leftDrop);
         const std::vector<QByteArray> unreadable = std::move(AAE::UnreadableDirs);
         AAE::ResetFoundFiles();
         returnFreedMemory();

@@ -54,9 +54,35 @@ int ListeView::selectedRow() const {
 
 int ListeView::headerWidth(int column) const { return header()->sectionSize(column); }
 
-void ListeView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+bool ListeView::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            answerDrag(static_cast<QDragMoveEvent*>(event));
+            return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            takeDrop(drop, viewport()->mapFrom(this, drop->position().toPoint()).x());
+            return true;
+        }
+        default:
+            return QTreeView::event(event);
+    }
+}
+
+void ListeView::dragEnterEvent(QDragEnterEvent* event) {
+    answerDrag(event);
+}
 
 void ListeView::dragMoveEvent(QDragMoveEvent* event) {
+    answerDrag(event);
+}
+
+void ListeView::dropEvent(QDropEvent* event) {
+    takeDrop(event, qRound(event->position().x()));
+}
+
+void ListeView::answerDrag(QDragMoveEvent* event) {
     if (!dropsAllowed()) {
         event->ignore();
         return;
@@ -65,7 +91,7 @@ void ListeView::dragMoveEvent(QDragMoveEvent* event) {
     event->accept();
 }
 
-void ListeView::dropEvent(QDropEvent* event) {
+void ListeView::takeDrop(QDropEvent* event, int viewportX) {
     if (!dropsAllowed()) {
         event->ignore();
         return;
@@ -79,9 +105,9 @@ void ListeView::dropEvent(QDropEvent* event) {
     if (source) {
         for (const QString& format : source->formats()) copy->setData(format, source->data(format));
     }
-    const int x = qRound(event->position().x());
     QMetaObject::invokeMethod(
-        this, [this, copy, x] { Q_EMIT dropReceived(*copy, x); }, Qt::QueuedConnection);
+        this, [this, copy, viewportX] { Q_EMIT dropReceived(*copy, viewportX); },
+        Qt::QueuedConnection);
 }
 
 void ListeView::contextMenuEvent(QContextMenuEvent* event) {

@@ -8,8 +8,9 @@ class QMimeData;
 namespace kestrama {
 
 // The report-style view of the comparison list. It accepts every drag as a copy (a file
-// manager told "moved" would delete the dropped folder), hands drops, header clicks and
-// row clicks to the window, and never sorts or edits by itself.
+// manager told "moved" would delete the dropped folder), anywhere on the control: rows,
+// header, scroll bars and the corner between them. It hands drops, header clicks and row
+// clicks to the window, and never sorts or edits by itself.
 class ListeView final : public QTreeView {
     Q_OBJECT
 
@@ -29,7 +30,7 @@ public:
 Q_SIGNALS:
     // A drop was accepted. Delivered from the event loop right after the drop event, so
     // that the drag source gets its answer before the long fill starts. x is in the
-    // coordinates of the viewport.
+    // coordinates of the viewport (a drop on the header or a scroll bar is mapped into them).
     void dropReceived(const QMimeData& data, int x);
     // Header n (1 to 6) was clicked.
     void headerClicked(int n);
@@ -39,6 +40,9 @@ Q_SIGNALS:
     void rowMenuRequested(const QPoint& globalPos);
 
 protected:
+    // Drags over the header, the scroll bars or the corner reach the list itself, which a
+    // scroll area would leave unanswered: they are taken like drags over the rows.
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -47,6 +51,8 @@ protected:
 
 private:
     bool dropsAllowed() const { return !dropGate_ || dropGate_(); }
+    void answerDrag(QDragMoveEvent* event);
+    void takeDrop(QDropEvent* event, int viewportX);
     void requestMenuForSelectedRow();
     // The row of index once the view has caught up, or -1 when that row is gone.
     int caughtUpRow(const QModelIndex& index) const;

@@ -8,7 +8,7 @@ namespace kestrama {
 
 char* NameStore::reserve(qsizetype bytes, Ref& ref) {
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < bytes) {
-        if (blocks_.size() >= kMaxBlocks) throw std::length_error("name store full");
+        if (blocks_.size() >= blockLimit_) throw std::length_error("name store full");
         // Block 0, offset 0 would read as the empty string: the first block skips a byte.
         const qsizetype skip = blocks_.empty() ? 1 : 0;
         // A string longer than a block gets a block of its own.

@@ -16,6 +16,8 @@ public:
     using Ref = quint32;
     static constexpr Ref kEmpty = 0;  // the empty string; never stored
 
+    // Throws std::length_error when the store is full (4 GiB of names; the drop that meets
+    // it refuses the rest of its files) and std::bad_alloc when memory runs out.
     Ref add(QByteArrayView bytes);
     // Valid until clear() (or the store's end); never moves while more is added.
     QByteArrayView view(Ref ref) const {
@@ -34,6 +36,11 @@ public:
     }
     void clear();
     qsizetype storedBytes() const { return storedBytes_; }
+    // Lowers the number of blocks every store may use, so that a test meets a full store
+    // without gigabytes of names; 0 restores the real limit.
+    static void limitBlocksForTesting(quint32 blocks) {
+        blockLimit_ = blocks ? blocks : kMaxBlocks;
+    }
 
 private:
     // A reference is the block number in the high bits and the offset in the low ones.
@@ -43,6 +50,7 @@ private:
     static constexpr Ref kMaxBlocks = Ref(1) << (32 - kOffsetBits);
     // Each string starts with its length: two bytes, or 0xFFFF and four more for a long one.
     static constexpr quint16 kLongLength = 0xFFFF;
+    static inline Ref blockLimit_ = kMaxBlocks;
     struct Block {
         std::unique_ptr<char[]> data;
         qsizetype size = 0;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "platform/large_files.h"
+
 namespace kestrama {
 
 int PosixContentReader::folderOf(const QByteArray& path, QByteArray& name) {

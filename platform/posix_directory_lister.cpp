@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/large_files.h"
+
 namespace kestrama {
 namespace {
 
@@ -55,6 +57,12 @@ bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Whether path lies below folder (not: is folder).
+bool liesBelow(const QByteArray& path, const QByteArray& folder) {
+    if (path.size() <= folder.size() || !path.startsWith(folder)) return false;
+    return folder.endsWith('/') || path[folder.size()] == '/';
+}
+
 }  // namespace
 
 bool PosixDirectoryLister::isDirectory(const QByteArray& path) {
@@ -62,11 +70,31 @@ bool PosixDirectoryLister::isDirectory(const QByteArray& path) {
     return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PosixDirectoryLister::identify(int folderFd, const QByteArray&, FolderIdentity& identity) {
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0) return false;
+    identity = {st.st_dev, st.st_ino};
+    return true;
+}
+
+bool PosixDirectoryLister::enterFolder(int folderFd, const QByteArray& directory, bool newWalk) {
+    if (newWalk) way_.clear();
+    while (!way_.empty() && !liesBelow(directory, way_.back().path)) way_.pop_back();
+    FolderIdentity identity;
+    if (!identify(folderFd, directory, identity)) return false;
+    for (const WayFolder& folder : way_)
+        if (folder.identity == identity) return false;
+    way_.push_back({directory, identity});
+    return true;
+}
+
 bool PosixDirectoryLister::list(const QByteArray& directory, bool followLink,
                                 std::vector<DirectoryEntry>& entries) {
     const DirHandle dir = openDirectory(directory, followLink);
     if (!dir) return false;
     const int fd = ::dirfd(dir.get());
+    // Only a dropped root may be a link: listing one starts a new walk.
+    if (!enterFolder(fd, directory, followLink)) return false;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());

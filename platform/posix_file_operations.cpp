@@ -12,6 +12,9 @@
 
 #include <vector>
 
+#include "platform/large_files.h"
+#include "platform/openat2_call.h"
+
 namespace kestrama {
 
 // --- UniqueFd ---
@@ -57,14 +60,15 @@ struct ParentDir {
 
 // Opens the folder below the root in one call that refuses every link on the way and every
 // way out of the root: the same as walking it folder by folder, for a third of the calls.
-// -1 with errno ENOSYS on a kernel that does not know the call.
+// -1 with errno ENOSYS on a kernel that does not know the call, EPERM where a sandbox
+// forbids it.
 int openBeneath(int rootFd, const QByteArray& folder) {
     open_how how{};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
     long fd;
     do {
-        fd = ::syscall(SYS_openat2, rootFd, folder.constData(), &how, sizeof how);
+        fd = openat2Call(rootFd, folder.constData(), &how, sizeof how);
     } while (fd < 0 && (errno == EINTR || errno == EAGAIN));  // EAGAIN: renamed meanwhile
     if (fd < 0 && errno == ELOOP) errno = ENOTDIR;            // a link where a folder should be
     return int(fd);
@@ -91,7 +95,7 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
             parent.name = components.last();
             return FileResult::success();
         }
-        if (errno != ENOSYS) return failure(errno, path.root + folder);
+        if (errno != ENOSYS && errno != EPERM) return failure(errno, path.root + folder);
     }
     QByteArray walked = path.root;
     for (qsizetype i = 0; i + 1 < components.size(); ++i) {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/native_path.h"
+
 namespace kestrama {
 namespace {
 
@@ -61,8 +63,9 @@ MessageAnswer QtMessagePrompter::ask(const MessageRequest& request) {
     box.setWindowTitle(request.title);
     box.setIcon(iconFor(request.icon));
     box.setTextFormat(Qt::PlainText);
-    // Lines are separated by carriage returns; Qt breaks lines at line feeds.
-    QString text = request.text;
+    // Lines are separated by carriage returns; Qt breaks lines at line feeds. Any other
+    // control character can only have come with a name: it shows, and breaks nothing.
+    QString text = withControlsVisible(request.text, QLatin1Char('\r'));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(text);
 

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -213,6 +214,53 @@ private Q_SLOTS:
         QCOMPARE(form_->roots().RightDir, left ? QByteArray() : root);
     }
 
+    // The whole control takes a drop, wherever the platform delivers it: the header, both
+    // scroll bars and the corner between them. The side follows x in the rows' coordinates.
+    void dropAnywhereOnTheControl_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("x");  // in the rows' coordinates; -1: at the control's right edge
+        QTest::addColumn<bool>("left");
+        QTest::newRow("header 1") << "header" << 100 << true;
+        QTest::newRow("header 1, last pixel") << "header" << 251 << true;
+        QTest::newRow("header 2, first pixel") << "header" << 252 << false;
+        QTest::newRow("header 3") << "header" << 400 << false;
+        QTest::newRow("horizontal scroll bar, left") << "bottom" << 30 << true;
+        QTest::newRow("horizontal scroll bar, right") << "bottom" << 400 << false;
+        QTest::newRow("vertical scroll bar") << "middle" << -1 << false;
+        QTest::newRow("corner") << "bottom" << -1 << false;
+    }
+
+    void dropAnywhereOnTheControl() {
+        QFETCH(QString, place);
+        QFETCH(int, x);
+        QFETCH(bool, left);
+        // Enough rows for the vertical scroll bar, and with it the corner.
+        for (int i = 0; i < 100; ++i) list().appendRow("row");
+        QTreeView* liste = view();
+        QTRY_VERIFY(liste->verticalScrollBar()->isVisible());
+        QVERIFY(liste->horizontalScrollBar()->isVisible());
+        const QRect rows = liste->viewport()->geometry();
+        const int edge = liste->width() - liste->frameWidth() - 2;
+        const QPoint at(x < 0 ? edge : rows.x() + x,
+                        place == "header"   ? liste->header()->geometry().center().y()
+                        : place == "middle" ? rows.center().y()
+                                            : liste->height() - liste->frameWidth() - 2);
+        // Delivered as the platform does: to the innermost widget under the point.
+        QWidget* receiver = liste->childAt(at);
+        if (!receiver) receiver = liste;
+        QVERIFY(receiver != liste->viewport());  // the rows' own area is tested elsewhere
+
+        TempTree tree;
+        tree.addFile("f");
+        QCOMPARE(kestrama::testing::dropAt(receiver, *urlData({tree.nativeRoot()}),
+                                           receiver->mapFrom(liste, at)),
+                 Qt::CopyAction);
+        const QByteArray root = tree.nativeRoot() + '/';
+        QCOMPARE(form_->roots().LeftDir, left ? root : QByteArray());
+        QCOMPARE(form_->roots().RightDir, left ? QByteArray() : root);
+        QCOMPARE(list().headerText(left ? 0 : 2), QString::fromUtf8(root));
+    }
+
     void rightDropMergesByRelativePath() {
         TempTree leftTree, rightTree;
         const QDateTime time(QDate(2020, 1, 2), QTime(3, 4, 5));
@@ -360,6 +408,12 @@ private Q_SLOTS:
         QCOMPARE(form_->roots().RightDir, rightRoot + '/');
         QCOMPARE(rowPairs(), (std::set<RowPair>{{name, name}, {"", "caf\xe8.txt"}}));
         QCOMPARE(list().text(rowOfLeft(name), ListColumn::LeftName), QString::fromUtf8(name));
+        // QTemporaryDir cannot remove what it cannot name: these go by their bytes.
+        for (const QByteArray& file :
+             {leftRoot + '/' + name, rightRoot + '/' + name, rightRoot + "/caf\xe8.txt"})
+            QCOMPARE(::unlink(file.constData()), 0);
+        for (const QByteArray& folder : {leftRoot, rightRoot})
+            QCOMPARE(::rmdir(folder.constData()), 0);
     }
 
     void linkedRootIsFollowed() {

@@ -14,6 +14,7 @@
 
 #include "main_window/form1.h"
 #include "main_window/status.h"
+#include "platform/native_path.h"
 #include "platform/qt_message_prompter.h"
 #include "support/controls.h"
 #include "support/counting_yield.h"
@@ -267,6 +268,25 @@ private Q_SLOTS:
         QCOMPARE(seen, texts);
         QCOMPARE(shownText, QStringLiteral("Zeile 1\nZeile 2"));
         QCOMPARE(defaultText, texts.size() == 3 ? QStringLiteral("&Wiederholen") : texts.first());
+    }
+
+    // Lines are separated by carriage returns alone: one in a name (or any other control
+    // character) shows as U+FFFD and leaves the box its lines.
+    void realMessageBoxShowsControlCharactersVisibly() {
+        kestrama::QtMessagePrompter real(form_.get());
+        QString shownText;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownText = box->text();
+            box->defaultButton()->click();
+        });
+        const QString name = kestrama::displayName(QByteArray("/d/a\rb.txt"));
+        real.ask({"Die Datei '" + name + "'\rkonnte nicht gelöscht werden.\tx\ny",
+                  kestrama::MessageButtons::Ok, kestrama::MessageIcon::Critical, 0,
+                  QStringLiteral("Kestrama")});
+        QCOMPARE(shownText, QStringLiteral("Die Datei '/d/a\uFFFDb.txt'\n"
+                                           "konnte nicht gelöscht werden.\uFFFDx\uFFFDy"));
     }
 
     // Ctrl+C in a box puts the whole box on the clipboard (the only way to read a box

@@ -235,9 +235,9 @@ compare_and_read empty_report.txt
 press_keys Escape
 wait_until 60 "report box to close" box_closed
 
-note "new drops and an age compare: identical"
+note "new drops, the right one onto header 3, and an age compare: identical"
 drop "$left" "${left_drop[@]}"
-drop "$right" "${right_drop[@]}"
+drop "$right" "${header3[@]}"
 compare_and_read identical_report.txt
 press_keys Return
 wait_for_clipboard "$work/identical_list.txt" "the list of identical files"

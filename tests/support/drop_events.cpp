@@ -19,14 +19,18 @@ std::unique_ptr<QMimeData> urlData(const QList<QByteArray>& paths) {
 }
 
 Qt::DropAction dropOn(QObject* viewport, const QMimeData& data, int x, Qt::DropAction proposed) {
-    const QPoint at(x, 20);
+    return dropAt(viewport, data, QPoint(x, 20), proposed);
+}
+
+Qt::DropAction dropAt(QObject* receiver, const QMimeData& data, QPoint at,
+                      Qt::DropAction proposed) {
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     enter.setDropAction(proposed);
-    QCoreApplication::sendEvent(viewport, &enter);
+    QCoreApplication::sendEvent(receiver, &enter);
     if (!enter.isAccepted() || enter.dropAction() != Qt::CopyAction) return Qt::IgnoreAction;
     QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     event.setDropAction(proposed);
-    QCoreApplication::sendEvent(viewport, &event);
+    QCoreApplication::sendEvent(receiver, &event);
     QCoreApplication::processEvents();
     return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMimeData>
+#include <QPoint>
 #include <QUrl>
 #include <memory>
 
@@ -18,6 +19,10 @@ std::unique_ptr<QMimeData> urlData(const QList<QByteArray>& paths);
 // Drags data onto the widget and drops it at x, as a file manager does, then lets the
 // queued drop handler run. Returns the action the drop was accepted with.
 Qt::DropAction dropOn(QObject* viewport, const QMimeData& data, int x,
+                      Qt::DropAction proposed = Qt::CopyAction);
+// The same at a point of the receiver, which the events reach first (Qt passes them on to
+// the next widget up that takes drops, as it does with the platform's).
+Qt::DropAction dropAt(QObject* receiver, const QMimeData& data, QPoint at,
                       Qt::DropAction proposed = Qt::CopyAction);
 
 }  // namespace kestrama::testing

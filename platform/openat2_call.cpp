@@ -1,0 +1,17 @@
+#include "platform/openat2_call.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace kestrama {
+namespace {
+
+long systemOpenat2(int dirFd, const char* path, open_how* how, std::size_t size) {
+    return ::syscall(SYS_openat2, dirFd, path, how, size);
+}
+
+}  // namespace
+
+Openat2Call openat2Call = systemOpenat2;
+
+}  // namespace kestrama

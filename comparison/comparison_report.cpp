@@ -63,9 +63,8 @@ QString reportText(const ComparisonOutcome& outcome) {
 void reportAndExport(kestrama::RunContext& ctx, const ComparisonOutcome& outcome) {
     const QString text = reportText(outcome);
     SetStatus(ctx.view, 2, outcome.modeWord() + QStringLiteral("vergleich fertig!"));
-    const kestrama::MessageRequest box{text, kestrama::MessageButtons::YesNo,
-                                       kestrama::MessageIcon::Information, 0,
-                                       kestrama::productName()};
+    const kestrama::MessageRequest box = kestrama::productBox(
+        text, kestrama::MessageIcon::Information, kestrama::MessageButtons::YesNo);
     if (ctx.prompter.ask(box) == kestrama::MessageAnswer::Yes) {
         SetStatus(ctx.view, 2, QStringLiteral("Liste wird in die Zwischenablage kopiert ..."));
         ctx.clipboard.setPlainText(clipboardText(ctx.list, ctx.view, outcome.rowCount));

@@ -41,7 +41,6 @@ void InfoForm::createControls() {
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(QPixmap(QStringLiteral(":/kestrama/logo.png")));
     Image1->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    Image1->setCursor(QCursor(QPixmap(QStringLiteral(":/kestrama/link_cursor.png")), 6, 1));
     Image1->setToolTip(QString::fromUtf8("Ein Klick auf das Logo führt Sie zur Homepage von ") +
                        kestrama::productName() + QLatin1Char('.'));
 

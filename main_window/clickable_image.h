@@ -4,12 +4,13 @@
 
 namespace kestrama {
 
-// A picture that reports a click with the left button.
+// A picture that is a link: it shows the program's own link cursor and reports a click
+// with the left button.
 class ClickableImage final : public QLabel {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    explicit ClickableImage(QWidget* parent = nullptr);
 
 Q_SIGNALS:
     void clicked();

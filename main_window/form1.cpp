@@ -30,7 +30,9 @@
 #include "sync/abgleichen.h"
 #include "sync/row_action_menu.h"
 
-static void initResources() { Q_INIT_RESOURCE(kestrama); }
+static void initResources() {
+    Q_INIT_RESOURCE(kestrama);
+}
 
 namespace {
 
@@ -54,12 +56,15 @@ Form1::Form1(const kestrama::PlatformServices& services) : QWidget(nullptr) {
         prompter_ = ownPrompter_.get();
     }
     shell_ = orOwn<kestrama::DesktopShell, kestrama::QtDesktopShell>(services.shell, ownShell_);
-    clipboard_ = orOwn<kestrama::Clipboard, kestrama::QtClipboard>(services.clipboard, ownClipboard_);
+    clipboard_ =
+        orOwn<kestrama::Clipboard, kestrama::QtClipboard>(services.clipboard, ownClipboard_);
     uiYield_ = orOwn<kestrama::UiYield, kestrama::QtUiYield>(services.uiYield, ownUiYield_);
-    directories_ =
-        orOwn<kestrama::DirectoryLister, kestrama::PosixDirectoryLister>(services.directories, ownDirectories_);
-    contents_ = orOwn<kestrama::ContentReader, kestrama::PosixContentReader>(services.contents, ownContents_);
-    files_ = orOwn<kestrama::FileOperations, kestrama::PosixFileOperations>(services.files, ownFiles_);
+    directories_ = orOwn<kestrama::DirectoryLister, kestrama::PosixDirectoryLister>(
+        services.directories, ownDirectories_);
+    contents_ = orOwn<kestrama::ContentReader, kestrama::PosixContentReader>(services.contents,
+                                                                             ownContents_);
+    files_ =
+        orOwn<kestrama::FileOperations, kestrama::PosixFileOperations>(services.files, ownFiles_);
 
     setObjectName(QStringLiteral("Form1"));
     createControls();
@@ -71,9 +76,19 @@ Form1::Form1(const kestrama::PlatformServices& services) : QWidget(nullptr) {
 Form1::~Form1() = default;
 
 void Form1::createControls() {
+    setUpWindow();
+    createList();
+    createCommandControls();
+    createStatusControls();
+    createHiddenSettings();
+    pum = new kestrama::RowActionMenu(this, list_);
+}
+
+void Form1::setUpWindow() {
     // Fixed single border: no resizing, a minimise button and no maximise button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(kClientSize);
     // The design sizes were made for a small dialog font; keep the captions inside them.
     QFont dialogFont = font();
@@ -81,10 +96,13 @@ void Form1::createControls() {
     setFont(dialogFont);
     setWindowIcon(QIcon(QStringLiteral(":/kestrama/icon.png")));
     QPalette background = palette();
-    background.setBrush(QPalette::Window, QBrush(QPixmap(QStringLiteral(":/kestrama/background.jpg"))));
+    background.setBrush(QPalette::Window,
+                        QBrush(QPixmap(QStringLiteral(":/kestrama/background.jpg"))));
     setPalette(background);
     setAutoFillBackground(true);
+}
 
+void Form1::createList() {
     Liste = new kestrama::ListeView(this);
     Liste->setObjectName(QStringLiteral("Liste"));
     Liste->setGeometry(8, 8, 557, 301);
@@ -92,8 +110,12 @@ void Form1::createControls() {
     Liste->setAutoFillBackground(true);
     Liste->setPalette(QApplication::palette(Liste));
     const int widths[kestrama::kListColumnCount] = {252, 13, 252, 4444, 0, 0};
-    for (int c = 0; c < kestrama::kListColumnCount; ++c) Liste->header()->resizeSection(c, widths[c]);
+    for (int c = 0; c < kestrama::kListColumnCount; ++c)
+        Liste->header()->resizeSection(c, widths[c]);
+}
 
+// The buttons, the mode options and the filter box below the list.
+void Form1::createCommandControls() {
     const auto makeButton = [this](int index, const char* caption, QRect geometry) {
         auto* button = new QPushButton(QString::fromUtf8(caption), this);
         button->setObjectName(QStringLiteral("Btn%1").arg(index));
@@ -113,7 +135,8 @@ void Form1::createControls() {
     CompModeOpt[1]->setGeometry(168, 320, 108, 25);
     CompModeOpt[0] = new QRadioButton(QStringLiteral("&Binärvergleich"), this);
     CompModeOpt[0]->setGeometry(168, 348, 108, 25);
-    for (int i = 0; i < 2; ++i) CompModeOpt[std::size_t(i)]->setObjectName(QStringLiteral("CompModeOpt%1").arg(i));
+    for (int i = 0; i < 2; ++i)
+        CompModeOpt[std::size_t(i)]->setObjectName(QStringLiteral("CompModeOpt%1").arg(i));
 
     Text2 = new QLabel(QStringLiteral("Filter:"), this);
     Text2->setObjectName(QStringLiteral("Text2"));
@@ -122,7 +145,10 @@ void Form1::createControls() {
     FilterTB->setObjectName(QStringLiteral("FilterTB"));
     FilterTB->setGeometry(316, 348, 105, 25);
     Text2->setBuddy(FilterTB);
+}
 
+// Progress, status line and the picture link.
+void Form1::createStatusControls() {
     Pbar = new QProgressBar(this);
     Pbar->setObjectName(QStringLiteral("Pbar"));
     Pbar->setGeometry(436, 349, 129, 24);
@@ -139,10 +165,12 @@ void Form1::createControls() {
     Image2->setGeometry(8, 320, 156, 54);
     Image2->setPixmap(QPixmap(QStringLiteral(":/kestrama/magazine.jpg")));
     Image2->setScaledContents(true);
-    Image2->setCursor(QCursor(QPixmap(QStringLiteral(":/kestrama/link_cursor.png")), 6, 1));
-    Image2->setToolTip(QStringLiteral("Klicken Sie hier, um die neuesten Nachrichten aus dem Magazin zu lesen."));
+    Image2->setToolTip(
+        QStringLiteral("Klicken Sie hier, um die neuesten Nachrichten aus dem Magazin zu lesen."));
+}
 
-    // Settings the user never sees: below the client area, hidden and disabled.
+// Settings the user never sees: below the client area, hidden and disabled.
+void Form1::createHiddenSettings() {
     const auto makeHiddenCheck = [this](const char* name, const QString& caption, int y) {
         auto* box = new QCheckBox(caption, this);
         box->setObjectName(QString::fromLatin1(name));
@@ -155,17 +183,19 @@ void Form1::createControls() {
     SpeedCheck = makeHiddenCheck("SpeedCheck", QStringLiteral("&Schneller ausführen"), 440);
     SofortStartCheck = makeHiddenCheck("SofortStartCheck", QString(), 460);
     Label1 = new QLabel(
-        QStringLiteral("&Nach dem Auffüllen der rechten Spalte sofort mit dem Ver- gleich beginnen"), this);
+        QStringLiteral(
+            "&Nach dem Auffüllen der rechten Spalte sofort mit dem Ver- gleich beginnen"),
+        this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(28, 460, 400, 17);
     Label1->setVisible(false);
-
-    pum = new kestrama::RowActionMenu(this, list_);
 }
 
 void Form1::setTabOrder() {
-    QWidget* order[] = {Liste, CompModeOpt[1], CompModeOpt[0], Btn[8], Btn[7], FilterTB, Btn[10], Btn[0], Btn[9]};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i) QWidget::setTabOrder(order[i], order[i + 1]);
+    QWidget* order[] = {Liste,    CompModeOpt[1], CompModeOpt[0], Btn[8], Btn[7],
+                        FilterTB, Btn[10],        Btn[0],         Btn[9]};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
     Sbar->setFocusPolicy(Qt::NoFocus);
     Pbar->setFocusPolicy(Qt::NoFocus);
     Text2->setFocusPolicy(Qt::NoFocus);
@@ -175,7 +205,8 @@ void Form1::setTabOrder() {
 void Form1::connectEvents() {
     for (int i = 0; i < int(Btn.size()); ++i) {
         if (!Btn[std::size_t(i)]) continue;
-        connect(Btn[std::size_t(i)], &QPushButton::clicked, this, [this, i] { Btn_Click(qint16(i)); });
+        connect(Btn[std::size_t(i)], &QPushButton::clicked, this,
+                [this, i] { Btn_Click(qint16(i)); });
     }
     // toggled, not clicked: the handlers must also run when the load sets the values.
     for (int i = 0; i < 2; ++i) {
@@ -188,8 +219,10 @@ void Form1::connectEvents() {
 
     Liste->setDropGate([this] { return !guard_.isBusy(); });
     Liste->setCatchUp([this] { list_.publishChanges(); });
-    connect(Liste, &kestrama::ListeView::headerClicked, this, [this](int n) { Liste_ColumnClick(n); });
-    connect(Liste, &kestrama::ListeView::rowClicked, this, [this](int row) { Liste_ItemClick(row); });
+    connect(Liste, &kestrama::ListeView::headerClicked, this,
+            [this](int n) { Liste_ColumnClick(n); });
+    connect(Liste, &kestrama::ListeView::rowClicked, this,
+            [this](int row) { Liste_ItemClick(row); });
     connect(Liste, &kestrama::ListeView::rowMenuRequested, this, [this](const QPoint& pos) {
         const int row = Liste->selectedRow();
         if (row >= 0) pum->popupFor(row, pos);
@@ -209,32 +242,46 @@ void Form1::Form_Load() {
 }
 
 kestrama::RunContext Form1::runContext() {
-    return {list_, *this, *prompter_, *clipboard_, *uiYield_, guard_, roots_, *directories_, *contents_, *files_};
+    return {list_,  *this,  *prompter_,    *clipboard_, *uiYield_,
+            guard_, roots_, *directories_, *contents_,  *files_};
 }
 
 void Form1::Btn_Click(qint16 index) {
     switch (index) {
-        case 0: showInfoForm(); break;
-        case 7: Abgleichen(); break;
-        case 8: Vergleichen(); break;
-        case 9: endProgram(); break;
+        case 0:
+            showInfoForm();
+            break;
+        case 7:
+            Abgleichen();
+            break;
+        case 8:
+            Vergleichen();
+            break;
+        case 9:
+            endProgram();
+            break;
         case 10: {
             QString file;
             QUENSAMMLUNG::ShowHelp(*prompter_, *shell_, file, 0);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
-void Form1::CompModeOpt_Click(qint16 index) { Btn[7]->setEnabled(index == 1); }
+void Form1::CompModeOpt_Click(qint16 index) {
+    Btn[7]->setEnabled(index == 1);
+}
 
 void Form1::ToolTipCheck_Click() {
     const Qt::CheckState state = ToolTipCheck->checkState();
     LoadToolTips(state == Qt::Unchecked ? 0 : state == Qt::Checked ? 1 : 2);
 }
 
-void Form1::Image2_Click() { QUENSAMMLUNG::OpenMagazinePage(*shell_); }
+void Form1::Image2_Click() {
+    QUENSAMMLUNG::OpenMagazinePage(*shell_);
+}
 
 void Form1::Liste_ColumnClick(int n) {
     if (guard_.isBusy()) return;  // a re-sort would move rows under the run
@@ -250,7 +297,9 @@ void Form1::Liste_OLEDragDrop(const QMimeData& data, int x) {
     kestrama::Liste_OLEDragDrop(ctx, data, x, Liste->headerWidth(0));
 }
 
-void Form1::InitListe() { list_.clear(); }
+void Form1::InitListe() {
+    list_.clear();
+}
 
 void Form1::Vergleichen() {
     kestrama::RunContext ctx = runContext();
@@ -289,13 +338,21 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 // --- kestrama::RunView ---
 
-void Form1::setPanelText(int panel, const QString& text) { Sbar->panel(panel)->setText(text); }
+void Form1::setPanelText(int panel, const QString& text) {
+    Sbar->panel(panel)->setText(text);
+}
 
-QString Form1::panelText(int panel) const { return Sbar->panel(panel)->text(); }
+QString Form1::panelText(int panel) const {
+    return Sbar->panel(panel)->text();
+}
 
-void Form1::setCompareButtonEnabled(bool enabled) { Btn[8]->setEnabled(enabled); }
+void Form1::setCompareButtonEnabled(bool enabled) {
+    Btn[8]->setEnabled(enabled);
+}
 
-bool Form1::isCompareButtonEnabled() const { return Btn[8]->isEnabled(); }
+bool Form1::isCompareButtonEnabled() const {
+    return Btn[8]->isEnabled();
+}
 
 void Form1::setProgress(double percent) {
     // The bar repaints only when its whole-number value changes.
@@ -309,10 +366,18 @@ void Form1::setWaitCursor(bool waiting) {
         unsetCursor();
 }
 
-QString Form1::filterText() const { return FilterTB->text(); }
+QString Form1::filterText() const {
+    return FilterTB->text();
+}
 
-int Form1::speedCheckValue() const { return int(SpeedCheck->checkState()); }
+int Form1::speedCheckValue() const {
+    return int(SpeedCheck->checkState());
+}
 
-int Form1::immediateStartCheckValue() const { return int(SofortStartCheck->checkState()); }
+int Form1::immediateStartCheckValue() const {
+    return int(SofortStartCheck->checkState());
+}
 
-bool Form1::binaryModeSelected() const { return CompModeOpt[0]->isChecked(); }
+bool Form1::binaryModeSelected() const {
+    return CompModeOpt[0]->isChecked();
+}

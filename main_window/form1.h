@@ -96,6 +96,11 @@ protected:
 
 private:
     void createControls();
+    void setUpWindow();
+    void createList();
+    void createCommandControls();
+    void createStatusControls();
+    void createHiddenSettings();
     void setTabOrder();
     void connectEvents();
     void Form_Load();

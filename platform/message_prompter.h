@@ -26,6 +26,15 @@ public:
 };
 
 // The product name: the title of every box and the window caption.
-inline QString productName() { return QStringLiteral("Kestrama"); }
+inline QString productName() {
+    return QStringLiteral("Kestrama");
+}
+
+// A box of the program, titled with the product name like every one.
+inline MessageRequest productBox(const QString& text, MessageIcon icon = MessageIcon::None,
+                                 MessageButtons buttons = MessageButtons::Ok,
+                                 int defaultButton = 0) {
+    return {text, buttons, icon, defaultButton, productName()};
+}
 
 }  // namespace kestrama

@@ -22,8 +22,7 @@ QByteArray absolutePath(const QByteArray& path) {
 }
 
 void inform(kestrama::MessagePrompter& prompter, const QString& text) {
-    prompter.ask({text, kestrama::MessageButtons::Ok, kestrama::MessageIcon::Information, 0,
-                  kestrama::productName()});
+    prompter.ask(kestrama::productBox(text, kestrama::MessageIcon::Information));
 }
 
 }  // namespace

@@ -128,6 +128,7 @@ void ComparisonList::setText(int row, ListColumn column, const QString& text) {
 
 void ComparisonList::setLeftNative(int row, const QByteArray& name) {
     rows_[std::size_t(row)].left = names_.add(name);
+    rows_[std::size_t(row)].leftSeen = 0;
     cellChanged(row, ListColumn::LeftName);
 }
 
@@ -135,6 +136,7 @@ void ComparisonList::setRightNative(int row, const QByteArray& name) {
     ListRow& r = rows_[std::size_t(row)];
     // Mostly both sides carry the same name: it is stored once.
     r.right = name == names_.view(r.left) ? r.left : names_.add(name);
+    r.rightSeen = 0;
     cellChanged(row, ListColumn::RightName);
 }
 

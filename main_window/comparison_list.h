@@ -9,6 +9,7 @@
 
 #include "main_window/name_store.h"
 #include "main_window/packed_stamp.h"
+#include "platform/file_identity.h"
 
 namespace kestrama {
 
@@ -41,10 +42,13 @@ private:
 };
 
 // One row. Names are the native bytes of the relative paths, joined by '/', kept in the
-// list's name store; a right name equal to the left one is the same entry there.
+// list's name store; a right name equal to the left one is the same entry there. Beside
+// each name, what the drop read of that file, so that the run destroys only what was seen.
 struct ListRow {
     NameStore::Ref left = NameStore::kEmpty;
     NameStore::Ref right = NameStore::kEmpty;
+    FileFingerprint leftSeen = 0;
+    FileFingerprint rightSeen = 0;
     PackedStamp leftStamp;
     PackedStamp rightStamp;
     quint16 marker = 0;  // index into the list's marker texts; 0 is the empty text
@@ -83,8 +87,18 @@ public:
     QByteArrayView rightNativeView(int row) const {
         return names_.view(rows_[std::size_t(row)].right);
     }
+    // A name set anew has no reading yet: the side's fingerprint becomes 0.
     void setLeftNative(int row, const QByteArray& name);
     void setRightNative(int row, const QByteArray& name);
+    // What the drop read of each side's file (never shown).
+    FileFingerprint leftFingerprint(int row) const { return rows_[std::size_t(row)].leftSeen; }
+    FileFingerprint rightFingerprint(int row) const { return rows_[std::size_t(row)].rightSeen; }
+    void setLeftFingerprint(int row, FileFingerprint seen) {
+        rows_[std::size_t(row)].leftSeen = seen;
+    }
+    void setRightFingerprint(int row, FileFingerprint seen) {
+        rows_[std::size_t(row)].rightSeen = seen;
+    }
     QString marker(int row) const { return markerTexts_[rows_[std::size_t(row)].marker]; }
     void setMarker(int row, const QString& marker);
     StampText leftStamp(int row) const { return unpack(rows_[std::size_t(row)].leftStamp); }

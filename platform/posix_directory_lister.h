@@ -10,6 +10,7 @@ public:
     bool isDirectory(const QByteArray& path) override;
     bool list(const QByteArray& directory, bool followLink,
               std::vector<DirectoryEntry>& entries) override;
+    FileIdentity identityOf(const QByteArray& path, bool followLink) override;
 };
 
 }  // namespace kestrama

@@ -44,6 +44,11 @@ FileIdentity identityOf(const struct stat& info) {
     return {quint64(info.st_dev), quint64(info.st_ino)};
 }
 
+// What a scan reads of a file, in the form the rows keep.
+FileFingerprint fingerprintOf(const struct stat& info) {
+    return fileFingerprint(info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size);
+}
+
 bool isPlainComponent(const QByteArray& component) {
     return !component.isEmpty() && component != "." && component != ".." &&
            !component.contains('\0');
@@ -70,6 +75,17 @@ int openBeneath(int rootFd, const QByteArray& folder) {
     return int(fd);
 }
 
+// The root must still be the folder that was dropped: after an unmount its empty mount
+// point stands at the same path, and another disk may have been mounted there since.
+FileResult checkRoot(int rootFd, const SidePath& path) {
+    if (!path.rootIdentity.isValid()) return FileResult::success();
+    struct stat info {};
+    if (::fstat(rootFd, &info) != 0) return failure(errno, path.root);
+    if (identityOf(info) != path.rootIdentity)
+        return FileResult::refused(FailureCause::RootReplaced, path.root);
+    return FileResult::success();
+}
+
 // Walks from the root to the folder of the path's last entry. The root itself may be a
 // link (a dropped folder that is one is followed); below it no link is followed, so that
 // nothing inside a tree can steer an operation outside it. Names like ".." are refused.
@@ -83,6 +99,7 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
 
     UniqueFd dir(::open(path.root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dir.isOpen()) return failure(errno, path.root);
+    if (FileResult root = checkRoot(dir.get(), path); !root.ok()) return root;
     if (components.size() > 1) {
         const QByteArray folder = path.relative.left(path.relative.lastIndexOf('/'));
         UniqueFd opened(openBeneath(dir.get(), folder));
@@ -127,6 +144,17 @@ FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info) {
     return FileResult::success();
 }
 
+// The file at `name` must still be what the drop read (links followed, as the scan reads).
+FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
+                          const QByteArray& path) {
+    if (seen == 0) return FileResult::success();
+    struct stat info {};
+    if (::fstatat(dirFd, name.constData(), &info, 0) != 0) return failure(errno, path);
+    if (fingerprintOf(info) != seen)
+        return FileResult::refused(FailureCause::ChangedSinceRead, path);
+    return FileResult::success();
+}
+
 // Whether the copy may replace what stands at the target, by the caller's rule.
 FileResult checkExistingTarget(const struct stat& target, ExistingTarget existing,
                                const FileIdentity& placeholder, const QByteArray& path) {
@@ -143,31 +171,83 @@ FileResult checkExistingTarget(const struct stat& target, ExistingTarget existin
     return failure(EINVAL, path);
 }
 
-// Moves the finished temporary file to its name. Without `replace`, an entry that has
-// appeared there meanwhile stays: the rename fails instead.
-FileResult publish(int dirFd, const QByteArray& temporary, const QByteArray& name, bool replace,
-                   const QByteArray& path) {
-    if (replace) {
-        if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) == 0)
-            return FileResult::success();
-        return failure(errno, path);
+// Renames within one folder, failing with EEXIST instead of replacing an entry that stands
+// at `to`. A file system that cannot do that in one call gets a hard link, or a check just
+// before a plain rename. Returns 0 or the errno.
+int renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::linkat(dirFd, from.constData(), dirFd, to.constData(), 0) == 0) {
+        ::unlinkat(dirFd, from.constData(), 0);
+        return 0;
     }
-    if (::renameat2(dirFd, temporary.constData(), dirFd, name.constData(), RENAME_NOREPLACE) == 0)
-        return FileResult::success();
-    if (errno != EINVAL && errno != ENOSYS) return failure(errno, path);
-    // The file system cannot rename without replacing; a hard link fails just as surely.
-    if (::linkat(dirFd, temporary.constData(), dirFd, name.constData(), 0) == 0) {
-        ::unlinkat(dirFd, temporary.constData(), 0);
-        return FileResult::success();
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP) return failure(errno, path);
-    // Neither is supported: check, then rename.
+    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
     struct stat info {};
-    if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-        return failure(EEXIST, path);
-    if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) == 0)
-        return FileResult::success();
-    return failure(errno, path);
+    if (::fstatat(dirFd, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0) return 0;
+    return errno;
+}
+
+// A fresh hidden name beside a target: it begins with '.', so that no scan lists it.
+QByteArray temporaryName() {
+    return ".kestrama-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+           ".tmp";
+}
+
+// Creates a new hidden file in the folder, exclusively, so that a stale one is never reused.
+FileResult createTemporary(int dirFd, mode_t mode, UniqueFd& fd, QByteArray& name,
+                           const QByteArray& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = temporaryName();
+        fd.reset(::openat(dirFd, candidate.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (fd.isOpen()) {
+            name = candidate;
+            return FileResult::success();
+        }
+        if (errno != EEXIST) return failure(errno, path);
+    }
+    return failure(EEXIST, path);
+}
+
+// Moves the entry at `name` to a fresh hidden name.
+FileResult moveAside(int dirFd, const QByteArray& name, QByteArray& hidden,
+                     const QByteArray& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = temporaryName();
+        const int error = renameNoReplace(dirFd, name, candidate);
+        if (error == 0) {
+            hidden = candidate;
+            return FileResult::success();
+        }
+        if (error != EEXIST) return failure(error, path);
+    }
+    return failure(EEXIST, path);
+}
+
+// Gives the finished hidden file the target's name. It replaces what stands there only when
+// the row named that file, and then only while it is still what the drop read; an entry
+// that has appeared at a name the user saw empty stays.
+FileResult publish(int dirFd, const QByteArray& temporary, const QByteArray& name, bool replace,
+                   FileFingerprint seen, const QByteArray& path) {
+    if (replace && seen != 0) {
+        struct stat info {};
+        if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (FileResult unchanged = checkUnchanged(dirFd, name, seen, path); !unchanged.ok())
+                return unchanged;
+        } else if (errno == ENOENT) {
+            replace = false;  // gone meanwhile: nothing to replace, and nothing new is
+        } else {
+            return failure(errno, path);
+        }
+    }
+    int error = 0;
+    if (!replace)
+        error = renameNoReplace(dirFd, temporary, name);
+    else if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0)
+        error = errno;
+    return error == 0 ? FileResult::success() : failure(error, path);
 }
 
 }  // namespace
@@ -187,18 +267,39 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     created = {};
     ParentDir parent;
     if (FileResult opened = openParent(file, parent); !opened.ok()) return opened;
-    const UniqueFd fd(::openat(
-        parent.fd.get(), parent.name.constData(),
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-    if (!fd.isOpen()) return failure(errno, file.full());
+    const int dirFd = parent.fd.get();
+    const QByteArray path = file.full();
+    // An existing entry is never opened, and no file is made (and freed) only to find that.
     struct stat info {};
-    if (::fstat(fd.get(), &info) == 0) created = identityOf(info);
-    noteChange(parent.fd.get());
-    return FileResult::success();
+    if (::fstatat(dirFd, parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return failure(EEXIST, path);
+    if (errno != ENOENT) return failure(errno, path);
+
+    // Made under a hidden name and dated to the epoch before it takes its own: whatever a
+    // kill leaves at the name is older than any source, so the next comparison proposes the
+    // copy again instead of copying an empty file over the original.
+    UniqueFd fd;
+    QByteArray hidden;
+    FileResult result = createTemporary(dirFd, 0666, fd, hidden, path);
+    if (!result.ok()) return result;
+    const struct timespec epoch[2] = {{0, UTIME_OMIT}, {0, 0}};
+    if (::futimens(fd.get(), epoch) != 0 || ::fstat(fd.get(), &info) != 0)
+        result = failure(errno, path);
+    fd.reset();
+    if (result.ok())
+        if (const int error = renameNoReplace(dirFd, hidden, parent.name)) result = failure(error, path);
+    if (!result.ok()) {
+        ::unlinkat(dirFd, hidden.constData(), 0);
+        return result;
+    }
+    created = identityOf(info);
+    noteChange(dirFd);
+    return result;
 }
 
 FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath& target,
-                                         ExistingTarget existing, const FileIdentity& placeholder) {
+                                         ExistingTarget existing, const FileIdentity& placeholder,
+                                         CopyProgress* progress) {
     UniqueFd input;
     struct stat sourceInfo {};
     if (FileResult opened = openSource(source, input, sourceInfo); !opened.ok()) return opened;
@@ -216,26 +317,20 @@ FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath&
         if (FileResult allowed = checkExistingTarget(targetInfo, existing, placeholder, targetPath);
             !allowed.ok())
             return allowed;
-    }
-    if (targetExists && existing == ExistingTarget::ReplacePlaceholder) {
-        FileResult filled = fillPlaceholder(input.get(), sourceInfo, to.fd.get(), to.name,
-                                            placeholder, source.full(), targetPath);
-        if (filled.ok()) noteChange(to.fd.get());
-        return filled;
+        // Checked now to spare a copy that could not be used, and again as the copy takes
+        // the name.
+        if (existing == ExistingTarget::Replace)
+            if (FileResult unchanged = checkUnchanged(to.fd.get(), to.name, target.seen, targetPath);
+                !unchanged.ok())
+                return unchanged;
     }
 
-    QByteArray temporary;
-    FileResult result = writeTemporaryCopy(input.get(), sourceInfo, to.fd.get(), source.full(),
-                                           targetPath, temporary);
-    if (result.ok()) {
-        const bool replace = existing == ExistingTarget::Replace || targetExists;
-        result = publish(to.fd.get(), temporary, to.name, replace, targetPath);
-    }
-    if (!result.ok()) {
-        if (!temporary.isEmpty()) ::unlinkat(to.fd.get(), temporary.constData(), 0);
-        return result;
-    }
-    noteChange(to.fd.get());
+    const CopyJob job{input.get(), sourceInfo, to.fd.get(), source.full(), targetPath, progress};
+    const FileResult result =
+        targetExists && existing == ExistingTarget::ReplacePlaceholder
+            ? copyIntoPlaceholder(job, to.name, placeholder)
+            : copyBesideTarget(job, to.name, existing == ExistingTarget::Replace, target.seen);
+    if (result.ok()) noteChange(to.fd.get());
     return result;
 }
 
@@ -249,16 +344,40 @@ FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdent
             return failure(errno, path);
         if (identityOf(info) != only) return failure(EEXIST, path);
     }
+    if (FileResult unchanged = checkUnchanged(parent.fd.get(), parent.name, file.seen, path);
+        !unchanged.ok())
+        return unchanged;
     // Without AT_REMOVEDIR a directory is refused (EISDIR) and a link is removed itself.
     if (::unlinkat(parent.fd.get(), parent.name.constData(), 0) != 0) return failure(errno, path);
     noteChange(parent.fd.get());
     return FileResult::success();
 }
 
+FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const SidePath& other) {
+    ParentDir first, second;
+    if (FileResult opened = openParent(one, first); !opened.ok()) return opened;
+    if (!openParent(other, second).ok()) return FileResult::success();  // no entry to share
+    struct stat a {}, b {};
+    if (::fstatat(first.fd.get(), first.name.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(second.fd.get(), second.name.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0 ||
+        identityOf(a) != identityOf(b))
+        return FileResult::success();
+    // One inode: one entry when it has no other name (the same folder reached twice, or a
+    // file system that folds letter case), or when both name it in the same folder. Two hard
+    // links are two entries: deleting one leaves the other.
+    struct stat folderA {}, folderB {};
+    const bool sameFolder = ::fstat(first.fd.get(), &folderA) == 0 &&
+                            ::fstat(second.fd.get(), &folderB) == 0 &&
+                            identityOf(folderA) == identityOf(folderB);
+    if (a.st_nlink <= 1 || (sameFolder && first.name == second.name))
+        return FileResult::refused(FailureCause::SameEntry, one.full());
+    return FileResult::success();
+}
+
 FileResult PosixFileOperations::syncChangedFileSystems() {
     FileResult result;
     for (auto& [device, fd] : changedFileSystems_) {
-        if (::syncfs(fd.get()) != 0 && result.ok()) result = failure(errno, {});
+        if (syncFileSystem(fd.get()) != 0 && result.ok()) result = failure(errno, {});
     }
     changedFileSystems_.clear();
     return result;
@@ -268,80 +387,97 @@ ssize_t PosixFileOperations::writeChunk(int fd, const char* data, size_t size) {
     return ::write(fd, data, size);
 }
 
-// Writes the copy into a new dot-file beside the target (created exclusively, so that a
-// stale one is never reused) and gives it the source's permission bits and time.
-// `temporary` names the file once it exists, so that the caller can remove it.
-FileResult PosixFileOperations::writeTemporaryCopy(int sourceFd, const struct stat& source,
-                                                   int directoryFd, const QByteArray& sourcePath,
-                                                   const QByteArray& targetPath,
-                                                   QByteArray& temporary) {
+void PosixFileOperations::reached(CopyCheckpoint) {}
+
+int PosixFileOperations::syncFileSystem(int fd) { return ::syncfs(fd); }
+
+// Writes the copy into a new hidden file beside the target, then gives it the target's name.
+FileResult PosixFileOperations::copyBesideTarget(const CopyJob& job, const QByteArray& name,
+                                                 bool replace, FileFingerprint seen) {
     UniqueFd output;
-    for (int attempt = 0; attempt < 100 && !output.isOpen(); ++attempt) {
-        const QByteArray name = ".kestrama-" +
-                                QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
-                                ".tmp";
-        output.reset(::openat(directoryFd, name.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (output.isOpen())
-            temporary = name;
-        else if (errno != EEXIST)
-            return failure(errno, targetPath);
+    QByteArray temporary;
+    FileResult result = createTemporary(job.directoryFd, 0600, output, temporary, job.targetPath);
+    if (result.ok()) result = finishCopy(job, std::move(output));
+    if (result.ok()) {
+        reached(CopyCheckpoint::BeforePublish);
+        result = publish(job.directoryFd, temporary, name, replace, seen, job.targetPath);
     }
-    if (!output.isOpen()) return failure(EEXIST, targetPath);
-    return finishCopy(sourceFd, source, std::move(output), sourcePath, targetPath);
-}
-
-// The empty file made for this very copy holds nothing yet: it is filled in place. A
-// temporary file renamed over it would free an inode per copied file, and ext4 without a
-// journal passes over recently freed inodes at every later allocation in their group, so a
-// large copy into a new folder would slow down quadratically.
-FileResult PosixFileOperations::fillPlaceholder(int sourceFd, const struct stat& source,
-                                                int directoryFd, const QByteArray& name,
-                                                const FileIdentity& placeholder,
-                                                const QByteArray& sourcePath,
-                                                const QByteArray& targetPath) {
-    UniqueFd output(::openat(directoryFd, name.constData(),
-                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!output.isOpen()) return failure(errno, targetPath);
-    struct stat info {};
-    if (::fstat(output.get(), &info) != 0) return failure(errno, targetPath);
-    // Swapped for another file since it was checked: that one stays as it is.
-    if (!S_ISREG(info.st_mode) || identityOf(info) != placeholder)
-        return failure(EEXIST, targetPath);
-    if (info.st_size != 0 && ::ftruncate(output.get(), 0) != 0) return failure(errno, targetPath);
-    return finishCopy(sourceFd, source, std::move(output), sourcePath, targetPath);
-}
-
-// Writes the data, then the source's permission bits and modification time, and closes.
-FileResult PosixFileOperations::finishCopy(int sourceFd, const struct stat& source, UniqueFd output,
-                                           const QByteArray& sourcePath,
-                                           const QByteArray& targetPath) {
-    FileResult result = copyContents(sourceFd, output.get(), sourcePath, targetPath);
-    if (result.ok() && ::fchmod(output.get(), source.st_mode & 0777) != 0)
-        result = failure(errno, targetPath);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
-    if (result.ok() && ::futimens(output.get(), times) != 0) result = failure(errno, targetPath);
-    // A deferred write error (a full disk over the network) shows only at close.
-    if (::close(output.release()) != 0 && result.ok()) result = failure(errno, targetPath);
+    if (!result.ok() && !temporary.isEmpty())
+        ::unlinkat(job.directoryFd, temporary.constData(), 0);
     return result;
 }
 
-FileResult PosixFileOperations::copyContents(int sourceFd, int targetFd,
-                                             const QByteArray& sourcePath,
-                                             const QByteArray& targetPath) {
+// The empty file made for this copy is moved to a hidden name, filled there and moved back:
+// partial data never carries the target's name, and no inode is freed per copied file
+// (ext4 without a journal passes over recently freed inodes at every later allocation in
+// their group, which made large copies into new folders quadratic). After a failure it is
+// removed.
+FileResult PosixFileOperations::copyIntoPlaceholder(const CopyJob& job, const QByteArray& name,
+                                                    const FileIdentity& placeholder) {
+    const int dirFd = job.directoryFd;
+    UniqueFd output(
+        ::openat(dirFd, name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!output.isOpen()) return failure(errno, job.targetPath);
+    struct stat info {};
+    if (::fstat(output.get(), &info) != 0) return failure(errno, job.targetPath);
+    // Swapped for another file since it was checked: that one stays as it is.
+    if (!S_ISREG(info.st_mode) || identityOf(info) != placeholder)
+        return failure(EEXIST, job.targetPath);
+
+    QByteArray hidden;
+    if (FileResult moved = moveAside(dirFd, name, hidden, job.targetPath); !moved.ok())
+        return moved;
+    // Checked by identity: whatever else was swapped in meanwhile goes back to its name.
+    struct stat moved {};
+    if (::fstatat(dirFd, hidden.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+        identityOf(moved) != placeholder) {
+        renameNoReplace(dirFd, hidden, name);
+        return failure(EEXIST, job.targetPath);
+    }
+    reached(CopyCheckpoint::PlaceholderHidden);
+
+    FileResult result = info.st_size == 0 || ::ftruncate(output.get(), 0) == 0
+                            ? finishCopy(job, std::move(output))
+                            : failure(errno, job.targetPath);
+    if (result.ok()) {
+        reached(CopyCheckpoint::BeforePublish);
+        result = publish(dirFd, hidden, name, false, 0, job.targetPath);
+    }
+    if (!result.ok()) ::unlinkat(dirFd, hidden.constData(), 0);
+    return result;
+}
+
+// Writes the data, then the source's permission bits and modification time, and closes.
+FileResult PosixFileOperations::finishCopy(const CopyJob& job, UniqueFd output) {
+    FileResult result = copyContents(job, output.get());
+    if (result.ok() && ::fchmod(output.get(), job.source.st_mode & 0777) != 0)
+        result = failure(errno, job.targetPath);
+    if (result.ok()) reached(CopyCheckpoint::BeforeTimeSet);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, job.source.st_mtim};
+    if (result.ok() && ::futimens(output.get(), times) != 0)
+        result = failure(errno, job.targetPath);
+    // A deferred write error (a full disk over the network) shows only at close.
+    if (::close(output.release()) != 0 && result.ok()) result = failure(errno, job.targetPath);
+    return result;
+}
+
+FileResult PosixFileOperations::copyContents(const CopyJob& job, int targetFd) {
     std::vector<char> buffer(kChunkSize);
     for (;;) {
-        const ssize_t got = ::read(sourceFd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(job.sourceFd, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return failure(errno, sourcePath);
+        if (got < 0) return failure(errno, job.sourcePath);
         if (got == 0) return FileResult::success();
         for (ssize_t done = 0; done < got;) {
             const ssize_t written = writeChunk(targetFd, buffer.data() + done, size_t(got - done));
             if (written < 0 && errno == EINTR) continue;
-            if (written < 0) return failure(errno, targetPath);
-            if (written == 0) return failure(ENOSPC, targetPath);
+            if (written < 0) return failure(errno, job.targetPath);
+            if (written == 0) return failure(ENOSPC, job.targetPath);
             done += written;
         }
+        reached(CopyCheckpoint::ChunkWritten);
+        if (job.progress && !job.progress->copied(got))
+            return FileResult::refused(FailureCause::Abandoned, job.targetPath);
     }
 }
 

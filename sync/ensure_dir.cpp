@@ -12,7 +12,7 @@ namespace {
 bool foldersExist(kestrama::FileOperations& files, const kestrama::SidePath& path) {
     const qsizetype last = path.relative.lastIndexOf('/');
     if (last < 0) return true;
-    const kestrama::FileResult made = files.createDirectory({path.root, path.relative.left(last)});
+    const kestrama::FileResult made = files.createDirectory(path.below(path.relative.left(last)));
     return made.ok() || made.code == EEXIST;
 }
 
@@ -26,7 +26,7 @@ qint32 EnsureDir(kestrama::FileOperations& files, const kestrama::SidePath& path
     const QByteArray& relative = path.relative;
     const qsizetype first = foldersExist(files, path) ? -1 : relative.indexOf('/');
     for (qsizetype slash = first; slash >= 0; slash = relative.indexOf('/', slash + 1)) {
-        const kestrama::FileResult made = files.createDirectory({path.root, relative.left(slash)});
+        const kestrama::FileResult made = files.createDirectory(path.below(relative.left(slash)));
         // An entry of that name, folder or not, is left alone.
         if (!made.ok() && made.code != EEXIST) return made.code;
     }

@@ -23,6 +23,7 @@ enum class Meanwhile {
     LeftEdited,       // the left a.txt gets new contents
     RightRootSwapped, // the right root is another (empty) folder at the same path
     SameFolder,       // not a change: the left folder was dropped on both sides
+    SameFolderByLink, // the same, on the right through a link to it
 };
 
 const char* const kChanged = "Die Datei wurde seit dem Einlesen verändert.";
@@ -83,6 +84,7 @@ private:
                 w_->right.addFile("root/a.txt", "another disk's file");
                 break;
             case Meanwhile::SameFolder:
+            case Meanwhile::SameFolderByLink:
                 break;
         }
     }
@@ -124,6 +126,9 @@ private Q_SLOTS:
         QTest::newRow("delete left, one folder on both sides")
             << Meanwhile::SameFolder << QByteArray("a.txt") << "<-X" << deleteDetail("{L}a.txt")
             << kSameFile;
+        QTest::newRow("delete right, one folder reached through a link")
+            << Meanwhile::SameFolderByLink << QByteArray("a.txt") << "X->"
+            << deleteDetail("{R}a.txt") << kSameFile;
     }
     void refusals() {
         QFETCH(Meanwhile, change);
@@ -132,9 +137,18 @@ private Q_SLOTS:
         QFETCH(QString, detail);
         QFETCH(QString, reason);
         makeTrees();
-        const bool sameFolder = change == Meanwhile::SameFolder;
+        QByteArray droppedRight = rightRoot();
+        QString rightRootText = R("root/");
+        if (change == Meanwhile::SameFolder) {
+            droppedRight = w_->left.nativeRoot();
+            rightRootText = L("");
+        } else if (change == Meanwhile::SameFolderByLink) {
+            droppedRight = QFile::encodeName(R("link"));
+            rightRootText = R("link/");
+            QVERIFY(::symlink(w_->left.nativeRoot().constData(), droppedRight.constData()) == 0);
+        }
         w_->dropLeft(w_->left.nativeRoot());
-        w_->dropRight(sameFolder ? w_->left.nativeRoot() : rightRoot());
+        w_->dropRight(droppedRight);
         w_->mark(name, marker);
         apply(change);
         const QString leftBefore = w_->left.contents("a.txt");
@@ -143,7 +157,6 @@ private Q_SLOTS:
         w_->synchronise();
 
         QCOMPARE(w_->boxes().size(), 1);
-        const QString rightRootText = sameFolder ? L("") : R("root/");
         detail.replace("{L}", L("")).replace("{R}", rightRootText);
         QCOMPARE(w_->boxes()[0].text, syncBoxText(detail, reason));
         QCOMPARE(w_->boxes()[0].buttons, kestrama::MessageButtons::AbortRetryIgnore);
@@ -176,6 +189,22 @@ private Q_SLOTS:
         QCOMPARE(w_->boxes()[1].text, w_->boxes()[0].text);
         QCOMPARE(w_->right.contents("root/a.txt"), QByteArray("left contents"));
         QCOMPARE(w_->list().size(), 0);
+    }
+
+    // Two photos whose names differ only in letter case are two files on a disk that tells
+    // case apart: each keeps its own row, and copying one never replaces the other.
+    void caseOnlyNamesAreTwoFiles() {
+        w_->left.addFile("Fotos/IMG_0001.JPG", "left photo", QDateTime(QDate(2020, 1, 1), {}));
+        w_->right.addFile("root/Fotos/img_0001.jpg", "right photo",
+                          QDateTime(QDate(2010, 1, 1), {}));
+        w_->dropLeft(w_->left.nativeRoot());
+        w_->dropRight(rightRoot());
+        QCOMPARE(w_->list().size(), 2);
+        w_->mark("Fotos/IMG_0001.JPG", "-->");
+        w_->synchronise();
+        QVERIFY(w_->boxes().isEmpty());
+        QCOMPARE(w_->right.contents("root/Fotos/IMG_0001.JPG"), QByteArray("left photo"));
+        QCOMPARE(w_->right.contents("root/Fotos/img_0001.jpg"), QByteArray("right photo"));
     }
 
     // A file the drop read that is gone by now is no file of the user's: the copy creates it.

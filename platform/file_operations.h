@@ -19,7 +19,7 @@ struct SidePath {
     QByteArray root;
     QByteArray relative;
     FileIdentity rootIdentity{};  // the dropped folder
-    FileFingerprint seen = 0;   // the file as the drop read it, links followed
+    FileFingerprint seen = 0;     // the file as the drop read it, links followed
     // The full path as the user sees it: the root followed directly by the relative name.
     QByteArray full() const { return root + relative; }
     // Another path below the same root, of which nothing was read (a folder on the way).

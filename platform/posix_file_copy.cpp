@@ -97,7 +97,8 @@ FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath&
         // Checked now to spare a copy that could not be used, and again as the copy takes
         // the name.
         if (existing == ExistingTarget::Replace)
-            if (FileResult unchanged = checkUnchanged(to.fd.get(), to.name, target.seen, targetPath);
+            if (FileResult unchanged =
+                    checkUnchanged(to.fd.get(), to.name, target.seen, targetPath);
                 !unchanged.ok())
                 return unchanged;
     }
@@ -122,8 +123,7 @@ FileResult PosixFileOperations::copyBesideTarget(const CopyJob& job, const QByte
         reached(CopyCheckpoint::BeforePublish);
         result = publish(job.directoryFd, temporary, name, replace, seen, job.targetPath);
     }
-    if (!result.ok() && !temporary.isEmpty())
-        ::unlinkat(job.directoryFd, temporary.constData(), 0);
+    if (!result.ok() && !temporary.isEmpty()) ::unlinkat(job.directoryFd, temporary.constData(), 0);
     return result;
 }
 
@@ -135,8 +135,8 @@ FileResult PosixFileOperations::copyBesideTarget(const CopyJob& job, const QByte
 FileResult PosixFileOperations::copyIntoPlaceholder(const CopyJob& job, const QByteArray& name,
                                                     const FileIdentity& placeholder) {
     const int dirFd = job.directoryFd;
-    UniqueFd output(
-        ::openat(dirFd, name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd output(::openat(dirFd, name.constData(),
+                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!output.isOpen()) return failure(errno, job.targetPath);
     struct stat info {};
     if (::fstat(output.get(), &info) != 0) return failure(errno, job.targetPath);

@@ -162,8 +162,7 @@ int renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to) {
 
 // A fresh hidden name beside a target: it begins with '.', so that no scan lists it.
 QByteArray temporaryName() {
-    return ".kestrama-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
-           ".tmp";
+    return ".kestrama-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
 }
 
 // Creates a new hidden file in the folder, exclusively, so that a stale one is never reused.
@@ -221,7 +220,8 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
         result = failure(errno, path);
     fd.reset();
     if (result.ok())
-        if (const int error = renameNoReplace(dirFd, hidden, parent.name)) result = failure(error, path);
+        if (const int error = renameNoReplace(dirFd, hidden, parent.name))
+            result = failure(error, path);
     if (!result.ok()) {
         ::unlinkat(dirFd, hidden.constData(), 0);
         return result;
@@ -254,7 +254,8 @@ FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const 
     ParentDir first, second;
     if (FileResult opened = openParent(one, first); !opened.ok()) return opened;
     if (!openParent(other, second).ok()) return FileResult::success();  // no entry to share
-    struct stat a {}, b {};
+    struct stat a {};
+    struct stat b {};
     if (::fstatat(first.fd.get(), first.name.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
         ::fstatat(second.fd.get(), second.name.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0 ||
         identityOf(a) != identityOf(b))
@@ -262,7 +263,8 @@ FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const 
     // One inode: one entry when it has no other name (the same folder reached twice, or a
     // file system that folds letter case), or when both name it in the same folder. Two hard
     // links are two entries: deleting one leaves the other.
-    struct stat folderA {}, folderB {};
+    struct stat folderA {};
+    struct stat folderB {};
     const bool sameFolder = ::fstat(first.fd.get(), &folderA) == 0 &&
                             ::fstat(second.fd.get(), &folderB) == 0 &&
                             identityOf(folderA) == identityOf(folderB);
@@ -286,7 +288,9 @@ ssize_t PosixFileOperations::writeChunk(int fd, const char* data, size_t size) {
 
 void PosixFileOperations::reached(CopyCheckpoint) {}
 
-int PosixFileOperations::syncFileSystem(int fd) { return ::syncfs(fd); }
+int PosixFileOperations::syncFileSystem(int fd) {
+    return ::syncfs(fd);
+}
 
 void PosixFileOperations::noteChange(int directoryFd) {
     struct stat info {};

@@ -4,7 +4,9 @@
 
 namespace kestrama {
 
-CopyYield::CopyYield(RunContext& ctx) : ctx_(ctx) { sinceTurn_.start(); }
+CopyYield::CopyYield(RunContext& ctx) : ctx_(ctx) {
+    sinceTurn_.start();
+}
 
 bool CopyYield::copied(qint64 bytes) {
     if (ctx_.guard.stopRequested()) return false;

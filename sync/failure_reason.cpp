@@ -19,10 +19,13 @@ QString failureReason(const FileResult& failure) {
 }
 
 QString leftoverPlaceholderReason(const FileResult&) {
-    return QStringLiteral("Die leere Datei, die für die Kopie angelegt wurde, konnte nicht "
-                          "wieder entfernt werden.");
+    return QStringLiteral(
+        "Die leere Datei, die für die Kopie angelegt wurde, konnte nicht "
+        "wieder entfernt werden.");
 }
 
-QString systemErrorReason(int) { return {}; }
+QString systemErrorReason(int) {
+    return {};
+}
 
 }  // namespace kestrama

@@ -14,8 +14,8 @@ namespace kestrama {
 namespace {
 
 // A side without a name has the empty path: any operation on it fails and says so.
-SidePath sidePath(const QByteArray& root, const FileIdentity& rootIdentity,
-                  const QByteArray& name, FileFingerprint seen) {
+SidePath sidePath(const QByteArray& root, const FileIdentity& rootIdentity, const QByteArray& name,
+                  FileFingerprint seen) {
     return name.isEmpty() ? SidePath{} : SidePath{root, name, rootIdentity, seen};
 }
 
@@ -67,12 +67,11 @@ RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePa
     // A retry repeats only the copy, without EnsureDir.
     return untilDone(
         [&] {
-            Attempt attempt{files_.copyFile(source, target,
-                                            placeholder.isValid()
-                                                ? ExistingTarget::ReplacePlaceholder
-                                                : rule,
-                                            placeholder, copyProgress_),
-                            {}};
+            Attempt attempt{
+                files_.copyFile(source, target,
+                                placeholder.isValid() ? ExistingTarget::ReplacePlaceholder : rule,
+                                placeholder, copyProgress_),
+                {}};
             if (!attempt.result.ok() && placeholder.isValid()) {
                 // The empty file would stand where the user saw none. (Dated to the epoch, it
                 // would never pass for newer than the original.)

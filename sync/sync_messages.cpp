@@ -21,7 +21,8 @@ QString deleteFailureText(const QByteArray& path) {
 
 MessageRequest syncErrorBox(const QString& detail, const QString& reason) {
     MessageRequest box;
-    const QString reasonLine = reason.isEmpty() ? QString() : kCr + QStringLiteral("Grund: ") + reason;
+    const QString reasonLine =
+        reason.isEmpty() ? QString() : kCr + QStringLiteral("Grund: ") + reason;
     box.text = QStringLiteral("Abgleichsfehler:") + kCr + kCr + detail + reasonLine + kCr + kCr +
                QStringLiteral("Bitte quittieren oder abbrechen");
     box.buttons = MessageButtons::AbortRetryIgnore;
@@ -33,8 +34,9 @@ MessageRequest syncErrorBox(const QString& detail, const QString& reason) {
 
 MessageRequest flushFailedBox() {
     MessageRequest box;
-    box.text = QStringLiteral("Beim abschließenden Schreiben auf den Datenträger ist ein Fehler "
-                              "aufgetreten.") +
+    box.text = QStringLiteral(
+                   "Beim abschließenden Schreiben auf den Datenträger ist ein Fehler "
+                   "aufgetreten.") +
                kCr +
                QStringLiteral("Die Daten wurden möglicherweise nicht vollständig geschrieben.");
     box.buttons = MessageButtons::Ok;

@@ -73,18 +73,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("killAt");  // a CopyCheckpoint, or -1: right after EnsureDir
         QTest::addColumn<bool>("targetNamed");
         QTest::newRow("new file, after EnsureDir") << -1 << false;
-        QTest::newRow("new file, placeholder hidden") << int(CopyCheckpoint::PlaceholderHidden)
-                                                      << false;
-        QTest::newRow("new file, after the first chunk") << int(CopyCheckpoint::ChunkWritten)
-                                                         << false;
-        QTest::newRow("new file, before the time is set") << int(CopyCheckpoint::BeforeTimeSet)
-                                                          << false;
+        QTest::newRow("new file, placeholder hidden")
+            << int(CopyCheckpoint::PlaceholderHidden) << false;
+        QTest::newRow("new file, after the first chunk")
+            << int(CopyCheckpoint::ChunkWritten) << false;
+        QTest::newRow("new file, before the time is set")
+            << int(CopyCheckpoint::BeforeTimeSet) << false;
         QTest::newRow("new file, before it takes the name")
             << int(CopyCheckpoint::BeforePublish) << false;
-        QTest::newRow("replacing, after the first chunk") << int(CopyCheckpoint::ChunkWritten)
-                                                          << true;
-        QTest::newRow("replacing, before the time is set") << int(CopyCheckpoint::BeforeTimeSet)
-                                                           << true;
+        QTest::newRow("replacing, after the first chunk")
+            << int(CopyCheckpoint::ChunkWritten) << true;
+        QTest::newRow("replacing, before the time is set")
+            << int(CopyCheckpoint::BeforeTimeSet) << true;
     }
     // Cut off for real: a child process runs the copy and ends at once at the checkpoint.
     void killedCopyLeavesNothingNewer() {
@@ -115,8 +115,10 @@ private Q_SLOTS:
         const QString target = R("root/big.bin");
         if (QFileInfo::exists(target))
             QVERIFY(older(modificationTime(target), modificationTime(L("big.bin"))));
-        if (targetNamed) QCOMPARE(w_->right.contents("root/big.bin"), "the old target");
-        else if (QFileInfo::exists(target)) QCOMPARE(QFileInfo(target).size(), 0);
+        if (targetNamed)
+            QCOMPARE(w_->right.contents("root/big.bin"), "the old target");
+        else if (QFileInfo::exists(target))
+            QCOMPARE(QFileInfo(target).size(), 0);
     }
 
     void largeCopyYieldsInside_data() {

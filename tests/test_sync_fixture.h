@@ -117,8 +117,9 @@ public:
 // The text of the synchronisation's error box for a detail text and a cause.
 inline QString syncBoxText(const QString& detail, const QString& reason = {}) {
     const QString cr(QChar(13));
-    return "Abgleichsfehler:" + cr + cr + detail + (reason.isEmpty() ? "" : cr + "Grund: " + reason) +
-           cr + cr + "Bitte quittieren oder abbrechen";
+    return "Abgleichsfehler:" + cr + cr + detail +
+           (reason.isEmpty() ? "" : cr + "Grund: " + reason) + cr + cr +
+           "Bitte quittieren oder abbrechen";
 }
 
 inline QString copyDetail(const QString& from, const QString& to) {

@@ -18,12 +18,12 @@ namespace {
 
 // What happens between the drop and the run.
 enum class Meanwhile {
-    RightEdited,      // the right a.txt gets new contents
-    RightTouched,     // the right a.txt keeps its size, its time moves by a nanosecond
-    LeftEdited,       // the left a.txt gets new contents
-    RightRootSwapped, // the right root is another (empty) folder at the same path
-    SameFolder,       // not a change: the left folder was dropped on both sides
-    SameFolderByLink, // the same, on the right through a link to it
+    RightEdited,       // the right a.txt gets new contents
+    RightTouched,      // the right a.txt keeps its size, its time moves by a nanosecond
+    LeftEdited,        // the left a.txt gets new contents
+    RightRootSwapped,  // the right root is another (empty) folder at the same path
+    SameFolder,        // not a change: the left folder was dropped on both sides
+    SameFolderByLink,  // the same, on the right through a link to it
 };
 
 const char* const kChanged = "Die Datei wurde seit dem Einlesen verändert.";
@@ -60,7 +60,8 @@ private:
     void makeTrees() {
         w_->left.addFile("a.txt", "left contents", QDateTime(QDate(2020, 5, 1), QTime(10, 0)));
         w_->left.addFile("new/only.txt", "left only");
-        w_->right.addFile("root/a.txt", "right contents", QDateTime(QDate(2010, 5, 1), QTime(9, 0)));
+        w_->right.addFile("root/a.txt", "right contents",
+                          QDateTime(QDate(2010, 5, 1), QTime(9, 0)));
     }
     QByteArray rightRoot() const { return w_->right.nativeRoot() + "/root"; }
 
@@ -270,10 +271,11 @@ private Q_SLOTS:
         w_->synchronise();
         QCOMPARE(w_->boxes().size(), 1);
         const kestrama::MessageRequest& box = w_->boxes()[0];
-        QCOMPARE(box.text, "Beim abschließenden Schreiben auf den Datenträger ist ein Fehler "
-                           "aufgetreten." +
-                               QString(QChar(13)) +
-                               "Die Daten wurden möglicherweise nicht vollständig geschrieben.");
+        QCOMPARE(box.text,
+                 "Beim abschließenden Schreiben auf den Datenträger ist ein Fehler "
+                 "aufgetreten." +
+                     QString(QChar(13)) +
+                     "Die Daten wurden möglicherweise nicht vollständig geschrieben.");
         QCOMPARE(box.buttons, kestrama::MessageButtons::Ok);
         QCOMPARE(box.title, QStringLiteral("Kestrama"));
         QCOMPARE(statusAtBox, QStringLiteral("Status: Datenabgleich läuft ..."));

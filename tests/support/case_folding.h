@@ -18,8 +18,8 @@ inline FileIdentity caseFoldedIdentity(const QByteArray& path) {
     for (const QByteArray& component : path.split('/')) {
         if (component.isEmpty()) continue;
         const QString name = QFile::decodeName(component);
-        const QStringList entries = QDir(resolved).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList entries = QDir(resolved).entryList(QDir::AllEntries | QDir::Hidden |
+                                                             QDir::System | QDir::NoDotAndDotDot);
         const auto found = std::find_if(entries.begin(), entries.end(), [&](const QString& entry) {
             return entry.compare(name, Qt::CaseInsensitive) == 0;
         });

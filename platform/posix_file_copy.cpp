@@ -79,9 +79,10 @@ FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath&
                                          CopyProgress* progress) {
     UniqueFd input;
     struct stat sourceInfo {};
-    if (FileResult opened = openSource(source, input, sourceInfo); !opened.ok()) return opened;
+    if (FileResult opened = openSource(source, input, sourceInfo, *roots_); !opened.ok())
+        return opened;
     ParentDir to;
-    if (FileResult opened = openParent(target, to); !opened.ok()) return opened;
+    if (FileResult opened = openParent(target, to, *roots_); !opened.ok()) return opened;
     const QByteArray targetPath = target.full();
 
     struct stat targetInfo {};

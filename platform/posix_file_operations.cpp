@@ -58,25 +58,53 @@ int openBeneath(int rootFd, const QByteArray& folder) {
     return int(fd);
 }
 
-// The root must still be the folder that was dropped: after an unmount its empty mount
-// point stands at the same path, and another disk may have been mounted there since.
-FileResult checkRoot(int rootFd, const SidePath& path) {
-    if (!path.rootIdentity.isValid()) return FileResult::success();
-    struct stat info {};
-    if (::fstat(rootFd, &info) != 0) return failure(errno, path.root);
-    if (identityOf(info) != path.rootIdentity)
-        return FileResult::refused(FailureCause::RootReplaced, path.root);
-    return FileResult::success();
+constexpr struct timespec kEpoch[2] = {{0, UTIME_OMIT}, {0, 0}};
+
+// An empty file dated to the epoch under a hidden name, renamed to `name` once dated
+// (failing with EEXIST where anything stands). Returns 0 or the errno.
+int renameDatedHiddenFile(int dirFd, const QByteArray& name, struct stat& info) {
+    UniqueFd fd;
+    QByteArray hidden;
+    if (const FileResult made = posix_steps::createTemporary(dirFd, 0666, fd, hidden, name);
+        !made.ok())
+        return made.code;
+    int error = 0;
+    if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0) error = errno;
+    fd.reset();
+    if (error == 0) error = posix_steps::renameNoReplace(dirFd, hidden, name);
+    if (error != 0) ::unlinkat(dirFd, hidden.constData(), 0);
+    return error;
 }
 
 }  // namespace
 
 namespace posix_steps {
 
+// The root must still be the folder that was dropped: after an unmount its empty mount
+// point stands at the same path, and another disk may have been mounted there since.
+FileResult OpenRoots::open(const SidePath& path, int& fd) {
+    const auto known = roots_.find(path.root);
+    const bool anyFolder = !path.rootIdentity.isValid();
+    if (known != roots_.end() && (anyFolder || known->second.identity == path.rootIdentity)) {
+        fd = known->second.fd.get();
+        return FileResult::success();
+    }
+    UniqueFd opened(::open(path.root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.isOpen()) return failure(errno, path.root);
+    struct stat info {};
+    if (::fstat(opened.get(), &info) != 0) return failure(errno, path.root);
+    if (!anyFolder && identityOf(info) != path.rootIdentity)
+        return FileResult::refused(FailureCause::RootReplaced, path.root);
+    if (roots_.size() >= kKept) roots_.clear();
+    fd = opened.get();
+    roots_[path.root] = {std::move(opened), identityOf(info)};
+    return FileResult::success();
+}
+
 // Walks from the root to the folder of the path's last entry. The root itself may be a
 // link (a dropped folder that is one is followed); below it no link is followed, so that
 // nothing inside a tree can steer an operation outside it. Names like ".." are refused.
-FileResult openParent(const SidePath& path, ParentDir& parent) {
+FileResult openParent(const SidePath& path, ParentDir& parent, OpenRoots& roots) {
     const QByteArray full = path.full();
     if (!path.root.startsWith('/'))
         return failure(EINVAL, full);  // root not set: never use the cwd
@@ -84,12 +112,12 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
     for (const QByteArray& component : components)
         if (!isPlainComponent(component)) return failure(EINVAL, full);
 
-    UniqueFd dir(::open(path.root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.isOpen()) return failure(errno, path.root);
-    if (FileResult root = checkRoot(dir.get(), path); !root.ok()) return root;
+    int rootFd = -1;
+    if (FileResult root = roots.open(path, rootFd); !root.ok()) return root;
+    UniqueFd dir;  // the folder reached below the root; none while at the root itself
     if (components.size() > 1) {
         const QByteArray folder = path.relative.left(path.relative.lastIndexOf('/'));
-        UniqueFd opened(openBeneath(dir.get(), folder));
+        UniqueFd opened(openBeneath(rootFd, folder));
         if (opened.isOpen()) {
             parent.fd = std::move(opened);
             parent.name = components.last();
@@ -100,7 +128,7 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
     QByteArray walked = path.root;
     for (qsizetype i = 0; i + 1 < components.size(); ++i) {
         walked += components[i];
-        UniqueFd next(::openat(dir.get(), components[i].constData(),
+        UniqueFd next(::openat(dir.isOpen() ? dir.get() : rootFd, components[i].constData(),
                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.isOpen()) return failure(errno, walked);
         // With O_PATH a link opens as itself instead of failing: refuse it here.
@@ -110,6 +138,9 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
         dir = std::move(next);
         walked += '/';
     }
+    // The root stays open for the next operation: its entries get a descriptor of their own.
+    if (!dir.isOpen()) dir.reset(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    if (!dir.isOpen()) return failure(errno, path.root);
     parent.fd = std::move(dir);
     parent.name = components.last();
     return FileResult::success();
@@ -117,9 +148,9 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
 
 // Opens the source for reading. Its kind is checked before the open, since opening a
 // FIFO or a device can block or have effects of its own.
-FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info) {
+FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, OpenRoots& roots) {
     ParentDir from;
-    if (FileResult opened = openParent(source, from); !opened.ok()) return opened;
+    if (FileResult opened = openParent(source, from, roots); !opened.ok()) return opened;
     const QByteArray path = source.full();
     if (::fstatat(from.fd.get(), from.name.constData(), &info, 0) != 0) return failure(errno, path);
     if (!S_ISREG(info.st_mode)) return failure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path);
@@ -187,9 +218,13 @@ using namespace posix_steps;
 
 // --- PosixFileOperations ---
 
+PosixFileOperations::PosixFileOperations() : roots_(std::make_unique<OpenRoots>()) {}
+
+PosixFileOperations::~PosixFileOperations() = default;
+
 FileResult PosixFileOperations::createDirectory(const SidePath& directory) {
     ParentDir parent;
-    if (FileResult opened = openParent(directory, parent); !opened.ok()) return opened;
+    if (FileResult opened = openParent(directory, parent, *roots_); !opened.ok()) return opened;
     if (::mkdirat(parent.fd.get(), parent.name.constData(), 0777) != 0)
         return failure(errno, directory.full());
     noteChange(parent.fd.get());
@@ -199,7 +234,7 @@ FileResult PosixFileOperations::createDirectory(const SidePath& directory) {
 FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdentity& created) {
     created = {};
     ParentDir parent;
-    if (FileResult opened = openParent(file, parent); !opened.ok()) return opened;
+    if (FileResult opened = openParent(file, parent, *roots_); !opened.ok()) return opened;
     const int dirFd = parent.fd.get();
     const QByteArray path = file.full();
     // An existing entry is never opened, and no file is made (and freed) only to find that.
@@ -208,32 +243,20 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
         return failure(EEXIST, path);
     if (errno != ENOENT) return failure(errno, path);
 
-    // Made under a hidden name and dated to the epoch before it takes its own: whatever a
-    // kill leaves at the name is older than any source, so the next comparison proposes the
-    // copy again instead of copying an empty file over the original.
-    UniqueFd fd;
-    QByteArray hidden;
-    FileResult result = createTemporary(dirFd, 0666, fd, hidden, path);
-    if (!result.ok()) return result;
-    const struct timespec epoch[2] = {{0, UTIME_OMIT}, {0, 0}};
-    if (::futimens(fd.get(), epoch) != 0 || ::fstat(fd.get(), &info) != 0)
-        result = failure(errno, path);
-    fd.reset();
-    if (result.ok())
-        if (const int error = renameNoReplace(dirFd, hidden, parent.name))
-            result = failure(error, path);
-    if (!result.ok()) {
-        ::unlinkat(dirFd, hidden.constData(), 0);
-        return result;
-    }
+    // Dated to the epoch before it carries the name: whatever a kill leaves at the name is
+    // older than any source, so the next comparison proposes the copy again instead of
+    // copying an empty file over the original.
+    int error = linkDatedUnnamedFile(dirFd, parent.name, info);
+    if (error == ENOTSUP) error = renameDatedHiddenFile(dirFd, parent.name, info);
+    if (error != 0) return failure(error, path);
     created = identityOf(info);
     noteChange(dirFd);
-    return result;
+    return FileResult::success();
 }
 
 FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdentity& only) {
     ParentDir parent;
-    if (FileResult opened = openParent(file, parent); !opened.ok()) return opened;
+    if (FileResult opened = openParent(file, parent, *roots_); !opened.ok()) return opened;
     const QByteArray path = file.full();
     if (only.isValid()) {
         struct stat info {};
@@ -252,8 +275,9 @@ FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdent
 
 FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const SidePath& other) {
     ParentDir first, second;
-    if (FileResult opened = openParent(one, first); !opened.ok()) return opened;
-    if (!openParent(other, second).ok()) return FileResult::success();  // no entry to share
+    if (FileResult opened = openParent(one, first, *roots_); !opened.ok()) return opened;
+    if (!openParent(other, second, *roots_).ok())
+        return FileResult::success();  // no entry to share
     struct stat a {};
     struct stat b {};
     if (::fstatat(first.fd.get(), first.name.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -279,6 +303,7 @@ FileResult PosixFileOperations::syncChangedFileSystems() {
         if (syncFileSystem(fd.get()) != 0 && result.ok()) result = failure(errno, {});
     }
     changedFileSystems_.clear();
+    roots_->clear();  // the run is over: the next one looks its roots up again
     return result;
 }
 
@@ -287,6 +312,25 @@ ssize_t PosixFileOperations::writeChunk(int fd, const char* data, size_t size) {
 }
 
 void PosixFileOperations::reached(CopyCheckpoint) {}
+
+int PosixFileOperations::linkOpenFile(int fd, int dirFd, const QByteArray& name) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, self, dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// An empty file dated to the epoch, made without a name and linked at `name` once dated
+// (failing with EEXIST where anything stands). Returns 0, the errno, or ENOTSUP where the
+// file system cannot make a file without a name or /proc is missing.
+int PosixFileOperations::linkDatedUnnamedFile(int dirFd, const QByteArray& name,
+                                              struct stat& info) {
+    const UniqueFd fd(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!fd.isOpen())
+        return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL ? ENOTSUP : errno;
+    if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0) return errno;
+    const int error = linkOpenFile(fd.get(), dirFd, name);
+    return error == ENOENT ? ENOTSUP : error;
+}
 
 int PosixFileOperations::syncFileSystem(int fd) {
     return ::syncfs(fd);

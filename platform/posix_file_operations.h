@@ -4,10 +4,15 @@
 #include <sys/types.h>
 
 #include <map>
+#include <memory>
 
 #include "platform/file_operations.h"
 
 namespace kestrama {
+
+namespace posix_steps {
+class OpenRoots;
+}
 
 // An owned file descriptor, closed with the object.
 class UniqueFd {
@@ -40,6 +45,9 @@ enum class CopyCheckpoint {
 // The real implementation, on the operating system's own calls.
 class PosixFileOperations : public FileOperations {
 public:
+    PosixFileOperations();
+    ~PosixFileOperations() override;
+
     FileResult createDirectory(const SidePath& directory) override;
     FileResult createEmptyFile(const SidePath& file, FileIdentity& created) override;
     FileResult copyFile(const SidePath& source, const SidePath& target, ExistingTarget existing,
@@ -57,6 +65,9 @@ protected:
     virtual void reached(CopyCheckpoint checkpoint);
     // The syncfs(2) of the final flush; a test makes it fail as a dying disk would.
     virtual int syncFileSystem(int fd);
+    // Gives an open file without a name the name `name` through /proc; returns 0 or the
+    // errno. A test takes it away (ENOENT), as a sandbox without /proc would.
+    virtual int linkOpenFile(int fd, int dirFd, const QByteArray& name);
 
 private:
     // One copy under way: the open source and the folder of its target.
@@ -68,6 +79,7 @@ private:
         QByteArray targetPath;
         CopyProgress* progress;
     };
+    int linkDatedUnnamedFile(int dirFd, const QByteArray& name, struct stat& info);
     FileResult copyBesideTarget(const CopyJob& job, const QByteArray& name, bool replace,
                                 FileFingerprint seen);
     FileResult copyIntoPlaceholder(const CopyJob& job, const QByteArray& name,
@@ -78,6 +90,7 @@ private:
 
     // One open descriptor per file system changed since the last flush.
     std::map<dev_t, UniqueFd> changedFileSystems_;
+    std::unique_ptr<posix_steps::OpenRoots> roots_;
 };
 
 }  // namespace kestrama

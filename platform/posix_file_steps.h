@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <map>
+
 #include "platform/posix_file_operations.h"
 
 // The steps that the POSIX file operations share: walking below a root, telling what a file
@@ -22,6 +24,25 @@ inline FileFingerprint fingerprintOf(const struct stat& info) {
     return fileFingerprint(info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size);
 }
 
+// The roots opened since the last flush, so that an operation does not open its root by path
+// again. One that is not the folder dropped there is opened afresh each time: a Retry may
+// find the right disk mounted again.
+class OpenRoots {
+public:
+    // The root's open folder, or a failure (FailureCause::RootReplaced when the path names
+    // another folder than the one dropped).
+    FileResult open(const SidePath& path, int& fd);
+    void clear() { roots_.clear(); }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    struct Root {
+        UniqueFd fd;
+        FileIdentity identity;
+    };
+    std::map<QByteArray, Root> roots_;
+};
+
 // The folder that holds a path's last entry, and that entry's name.
 struct ParentDir {
     UniqueFd fd;
@@ -32,9 +53,9 @@ struct ParentDir {
 // link (a dropped folder that is one is followed) but must still be the folder dropped
 // there; below it no link is followed, so that nothing inside a tree can steer an operation
 // outside it. Names like ".." are refused.
-FileResult openParent(const SidePath& path, ParentDir& parent);
+FileResult openParent(const SidePath& path, ParentDir& parent, OpenRoots& roots);
 // Opens a regular file for reading, checking its kind before the open.
-FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info);
+FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, OpenRoots& roots);
 // The file at `name` must still be what the drop read (`seen`; 0 is not checked).
 FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
                           const QByteArray& path);

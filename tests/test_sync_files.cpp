@@ -43,6 +43,12 @@ protected:
     void reached(kestrama::CopyCheckpoint checkpoint) override { atCheckpoint(checkpoint); }
 };
 
+// A system without /proc: a file made without a name cannot be given one.
+class WithoutProc final : public kestrama::PosixFileOperations {
+protected:
+    int linkOpenFile(int, int, const QByteArray&) override { return ENOENT; }
+};
+
 struct stat statOf(const QString& path, bool followLinks = true) {
     struct stat info {};
     const QByteArray native = QFile::encodeName(path);
@@ -180,11 +186,23 @@ private Q_SLOTS:
     // The placeholder made for a copy is dated to the epoch, then filled under a hidden name
     // and given its name back: the same file (no inode is freed per copy), and partial data
     // never carries the real name. After a copy that failed halfway it is gone.
+    void placeholderFilledUnderAHiddenName_data() {
+        QTest::addColumn<bool>("withoutProc");
+        QTest::newRow("made without a name, then linked") << false;
+        QTest::newRow("made under a hidden name, then renamed") << true;
+    }
     void placeholderFilledUnderAHiddenName() {
+        QFETCH(bool, withoutProc);
+        WithoutProc noProc;
+        kestrama::FileOperations& maker =
+            withoutProc ? static_cast<kestrama::FileOperations&>(noProc) : files_;
         const QDateTime old(QDate(2010, 1, 1), QTime(12, 0));
         left_->addFile("big.bin", QByteArray(600 * 1024, 'n'), old);
+        right_->addFile("taken.bin", "stays");
         FileIdentity placeholder;
-        QCOMPARE(files_.createEmptyFile(right("new.bin"), placeholder).code, 0);
+        QCOMPARE(maker.createEmptyFile(right("taken.bin"), placeholder).code, EEXIST);
+        QCOMPARE(right_->contents("taken.bin"), QByteArray("stays"));
+        QCOMPARE(maker.createEmptyFile(right("new.bin"), placeholder).code, 0);
         QCOMPARE(statOf(right_->path("new.bin")).st_mtim.tv_sec, time_t(0));
         QCOMPARE(dotFiles(right_->root()), QStringList());
 
@@ -203,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(right_->path("new.bin")).lastModified(), old);
 
         FullDiskFileOperations fullDisk;
-        QCOMPARE(files_.createEmptyFile(right("full.bin"), placeholder).code, 0);
+        QCOMPARE(maker.createEmptyFile(right("full.bin"), placeholder).code, 0);
         QCOMPARE(fullDisk
                      .copyFile(left("big.bin"), right("full.bin"),
                                ExistingTarget::ReplacePlaceholder, placeholder)

@@ -208,6 +208,24 @@ private Q_SLOTS:
         QCOMPARE(w_->right.contents("root/Fotos/img_0001.jpg"), QByteArray("right photo"));
     }
 
+    // Once the dropped disk is back at its path, Retry carries the row out there.
+    void retrySucceedsOnceTheRootIsBack() {
+        makeTrees();
+        w_->dropLeft(w_->left.nativeRoot());
+        w_->dropRight(rightRoot());
+        w_->mark("a.txt", "-->");
+        apply(Meanwhile::RightRootSwapped);
+        w_->prompter.answers.script({MessageAnswer::Retry});
+        w_->prompter.beforeAnswer = [&](int) {
+            QVERIFY(QDir(R("root")).removeRecursively());
+            QVERIFY(QDir().rename(R("unmounted"), R("root")));
+        };
+        w_->synchronise();
+        QCOMPARE(w_->boxes().size(), 1);
+        QVERIFY(w_->boxes()[0].text.contains(kRootSwapped));
+        QCOMPARE(w_->right.contents("root/a.txt"), QByteArray("left contents"));
+    }
+
     // A file the drop read that is gone by now is no file of the user's: the copy creates it.
     void copyOverATargetGoneMeanwhile() {
         makeTrees();

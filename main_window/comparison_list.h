@@ -42,13 +42,10 @@ private:
 };
 
 // One row. Names are the native bytes of the relative paths, joined by '/', kept in the
-// list's name store; a right name equal to the left one is the same entry there. Beside
-// each name, what the drop read of that file, so that the run destroys only what was seen.
+// list's name store; a right name equal to the left one is the same entry there.
 struct ListRow {
     NameStore::Ref left = NameStore::kEmpty;
     NameStore::Ref right = NameStore::kEmpty;
-    FileFingerprint leftSeen = 0;
-    FileFingerprint rightSeen = 0;
     PackedStamp leftStamp;
     PackedStamp rightStamp;
     quint16 marker = 0;  // index into the list's marker texts; 0 is the empty text
@@ -73,7 +70,10 @@ public:
     // Removes the row at position; the rows after it move up by one.
     void removeRowAt(int position);
     // Room for rows about to be added, so a large fill does not reallocate.
-    void reserve(int rows) { rows_.reserve(std::size_t(rows)); }
+    void reserve(int rows) {
+        rows_.reserve(std::size_t(rows));
+        readings_.reserve(std::size_t(rows));
+    }
 
     // --- cells ---
     QString text(int row, ListColumn column) const;
@@ -91,13 +91,13 @@ public:
     void setLeftNative(int row, const QByteArray& name);
     void setRightNative(int row, const QByteArray& name);
     // What the drop read of each side's file (never shown).
-    FileFingerprint leftFingerprint(int row) const { return rows_[std::size_t(row)].leftSeen; }
-    FileFingerprint rightFingerprint(int row) const { return rows_[std::size_t(row)].rightSeen; }
+    FileFingerprint leftFingerprint(int row) const { return readings_[std::size_t(row)].left; }
+    FileFingerprint rightFingerprint(int row) const { return readings_[std::size_t(row)].right; }
     void setLeftFingerprint(int row, FileFingerprint seen) {
-        rows_[std::size_t(row)].leftSeen = seen;
+        readings_[std::size_t(row)].left = seen;
     }
     void setRightFingerprint(int row, FileFingerprint seen) {
-        rows_[std::size_t(row)].rightSeen = seen;
+        readings_[std::size_t(row)].right = seen;
     }
     QString marker(int row) const { return markerTexts_[rows_[std::size_t(row)].marker]; }
     void setMarker(int row, const QString& marker);
@@ -155,6 +155,14 @@ private:
     StampText unpack(PackedStamp stamp) const;
 
     std::vector<ListRow> rows_;
+    // What the drop read of each row's files, by row. Kept beside the rows rather than in
+    // them: a sort copies the rows, and eight more bytes each would raise the peak of a
+    // million-row list by as much again.
+    struct Readings {
+        FileFingerprint left = 0;
+        FileFingerprint right = 0;
+    };
+    std::vector<Readings> readings_;
     NameStore names_;
     std::vector<StampText> oddStamps_;  // stamps not in the usual form, see PackedStamp
     QStringList markerTexts_;

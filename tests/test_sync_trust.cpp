@@ -208,6 +208,42 @@ private Q_SLOTS:
         QCOMPARE(w_->right.contents("root/Fotos/img_0001.jpg"), QByteArray("right photo"));
     }
 
+    // What the drop read stays with its row through sorting and the removal of rows: among
+    // many files only the one edited is refused.
+    void readingsFollowTheirRows() {
+        const QDateTime newer(QDate(2020, 1, 1), QTime(8, 0));
+        const QDateTime older(QDate(2010, 1, 1), QTime(8, 0));
+        QStringList names;
+        for (int i = 0; i < 30; ++i)
+            names << QString("f%1.txt").arg((i * 7) % 30, 2, 10, QChar('0'));
+        // Sizes that differ, so that each file's reading is its own.
+        const auto old = [](const QString& name) {
+            return "old " + name.toUtf8().repeated(name.mid(1, 2).toInt() + 1);
+        };
+        for (const QString& name : names) {
+            w_->left.addFile(name, "new " + name.toUtf8(), newer);
+            w_->right.addFile("root/" + name, old(name), older);
+        }
+        w_->dropLeft(w_->left.nativeRoot());
+        w_->dropRight(rightRoot());
+        w_->form->Liste_ColumnClick(3);  // sorted by the right names, descending
+        w_->form->Liste_ColumnClick(3);
+        for (const QString& name : names) w_->mark(name.toUtf8(), "-->");
+        w_->list().removeRowAt(w_->rowOf("f03.txt"));
+        w_->right.addFile("root/f17.txt", "edited");
+        w_->prompter.answers.script({MessageAnswer::Ignore});
+        w_->synchronise();
+
+        QCOMPARE(w_->boxes().size(), 1);
+        QVERIFY(w_->boxes()[0].text.contains(R("root/f17.txt")));
+        for (const QString& name : names) {
+            const QByteArray expected = name == "f17.txt"   ? "edited"
+                                        : name == "f03.txt" ? old(name)
+                                                            : "new " + name.toUtf8();
+            QCOMPARE(w_->right.contents("root/" + name), expected);
+        }
+    }
+
     // Once the dropped disk is back at its path, Retry carries the row out there.
     void retrySucceedsOnceTheRootIsBack() {
         makeTrees();

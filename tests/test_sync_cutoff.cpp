@@ -13,6 +13,7 @@
 
 using kestrama::CopyCheckpoint;
 using kestrama::CopyYield;
+using kestrama::testing::modificationTime;
 
 namespace {
 
@@ -21,12 +22,6 @@ constexpr int kKilled = 77;
 // Names beginning with "." in a folder: a temporary file left behind would show here.
 QStringList hiddenFiles(const QString& folder) {
     return QDir(folder).entryList({".*"}, QDir::Hidden | QDir::Files);
-}
-
-struct timespec modificationTime(const QString& path) {
-    struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info.st_mtim;
 }
 
 bool older(const struct timespec& a, const struct timespec& b) {

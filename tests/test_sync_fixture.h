@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -126,6 +128,18 @@ inline QString copyDetail(const QString& from, const QString& to) {
     const QString cr(QChar(13));
     return "Die Datei '" + from + "'" + cr + "konnte nicht nach '" + to + "'" + cr +
            "kopiert werden.";
+}
+
+// A file's modification time to the nanosecond (zero when it is missing).
+inline struct timespec modificationTime(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return info.st_mtim;
+}
+
+inline bool setModificationTime(const QString& path, struct timespec time) {
+    const struct timespec times[2] = {time, time};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 inline QString deleteDetail(const QString& path) {

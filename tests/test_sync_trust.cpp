@@ -12,6 +12,7 @@
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
 using kestrama::testing::deleteDetail;
+using kestrama::testing::modificationTime;
 using kestrama::testing::syncBoxText;
 
 namespace {
@@ -29,17 +30,6 @@ enum class Meanwhile {
 const char* const kChanged = "Die Datei wurde seit dem Einlesen verändert.";
 const char* const kRootSwapped = "Der Ordner ist nicht mehr der, der abgelegt wurde.";
 const char* const kSameFile = "Beide Seiten sind dieselbe Datei.";
-
-struct timespec modificationTime(const QString& path) {
-    struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info.st_mtim;
-}
-
-void setModificationTime(const QString& path, struct timespec time) {
-    const struct timespec times[2] = {time, time};
-    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
-}
 
 }  // namespace
 
@@ -73,7 +63,7 @@ private:
             case Meanwhile::RightTouched: {
                 struct timespec time = modificationTime(R("root/a.txt"));
                 ++time.tv_nsec;
-                setModificationTime(R("root/a.txt"), time);
+                QVERIFY(kestrama::testing::setModificationTime(R("root/a.txt"), time));
                 break;
             }
             case Meanwhile::LeftEdited:
@@ -183,7 +173,8 @@ private Q_SLOTS:
         w_->prompter.beforeAnswer = [&](int box) {
             // Box 1: still edited. Box 2: the user puts the old time back; size and time are
             // what the drop read, so the file counts as the one the user saw.
-            if (box == 2) setModificationTime(R("root/a.txt"), readTime);
+            if (box == 2)
+                QVERIFY(kestrama::testing::setModificationTime(R("root/a.txt"), readTime));
         };
         w_->synchronise();
         QCOMPARE(w_->boxes().size(), 2);

@@ -18,7 +18,7 @@ struct FileIdentity {
 inline constexpr FileIdentity kUnreadableIdentity{~quint64(0), ~quint64(0)};
 
 // What a scan read of a file (its modification time to the nanosecond and its size) in
-// 32 bits, kept per row and side: a million rows cannot afford the 16 bytes themselves. A
+// 32 bits, kept per row and side: a million rows cannot afford the 20 bytes themselves. A
 // changed file is taken for unchanged only with a chance of one in four billion. 0 means
 // nothing was read; no reading ever gives 0.
 using FileFingerprint = quint32;

@@ -135,23 +135,18 @@ FileResult PosixFileOperations::copyBesideTarget(const CopyJob& job, const QByte
 // removed.
 FileResult PosixFileOperations::copyIntoPlaceholder(const CopyJob& job, const QByteArray& name,
                                                     const FileIdentity& placeholder) {
+    // It was checked by identity just before: moved aside, it is opened and checked again,
+    // and whatever else was swapped in meanwhile goes back to its name untouched.
     const int dirFd = job.directoryFd;
-    UniqueFd output(::openat(dirFd, name.constData(),
-                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!output.isOpen()) return failure(errno, job.targetPath);
-    struct stat info {};
-    if (::fstat(output.get(), &info) != 0) return failure(errno, job.targetPath);
-    // Swapped for another file since it was checked: that one stays as it is.
-    if (!S_ISREG(info.st_mode) || identityOf(info) != placeholder)
-        return failure(EEXIST, job.targetPath);
-
     QByteArray hidden;
     if (FileResult moved = moveAside(dirFd, name, hidden, job.targetPath); !moved.ok())
         return moved;
-    // Checked by identity: whatever else was swapped in meanwhile goes back to its name.
-    struct stat moved {};
-    if (::fstatat(dirFd, hidden.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
-        identityOf(moved) != placeholder) {
+    UniqueFd output(::openat(dirFd, hidden.constData(),
+                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!output.isOpen() || ::fstat(output.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        identityOf(info) != placeholder) {
+        output.reset();
         renameNoReplace(dirFd, hidden, name);
         return failure(EEXIST, job.targetPath);
     }

@@ -2,13 +2,19 @@
 
 #include <QByteArray>
 
+#include "platform/file_identity.h"
+
 namespace common {
 
 // The two roots, as native bytes ending in '/' once set; empty until the first drop on
 // that side, never cleared. A full path is the root followed directly by a relative name.
+// Beside each, the identity of the folder the drop found there, so that the run never works
+// below a path that has become another folder (an unmounted disk's empty mount point).
 struct RootPaths {
     QByteArray LeftDir;
     QByteArray RightDir;
+    kestrama::FileIdentity LeftDirIdentity{};
+    kestrama::FileIdentity RightDirIdentity{};
 };
 
 }  // namespace common

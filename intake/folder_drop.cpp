@@ -77,16 +77,27 @@ private:
     RunContext& ctx_;
 };
 
+// The dropped folder's identity; one that cannot be read gets one no folder has, so that
+// nothing is ever done below it.
+FileIdentity identityOfRoot(RunContext& ctx, const QByteArray& folder) {
+    const FileIdentity identity = ctx.directories.identityOf(folder, true);
+    return identity.isValid() ? identity : kUnreadableIdentity;
+}
+
 void takeRoot(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
     ComparisonList& list = ctx.list;
+    // Which folder was dropped: the run refuses to work below a path that is another by then.
+    const FileIdentity identity = identityOfRoot(ctx, folder);
     if (leftDrop) {
         ctx.roots.LeftDir = folder;
+        ctx.roots.LeftDirIdentity = identity;
         list.setHeaderText(int(ListColumn::LeftName), displayName(folder));
         list.setHeaderText(int(ListColumn::RightName), QStringLiteral("Zweiter Ordner"));
         list.clear();
         return;
     }
     ctx.roots.RightDir = folder;
+    ctx.roots.RightDirIdentity = identity;
     list.setHeaderText(int(ListColumn::RightName), displayName(folder));
     for (int row = 0; row < list.size(); ++row) {
         list.setRightNative(row, QByteArray());

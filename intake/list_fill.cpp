@@ -62,6 +62,22 @@ QByteArray relativePath(int i, int prefixLength) {
     return AAE::FoundFiles.relativePath(std::size_t(i), prefixLength);
 }
 
+// Names that differ only in letter case name one file only where a side's file system takes
+// both spellings for the same file (FAT, exFAT, NTFS, SMB shares, case-folded ext4
+// folders); elsewhere they are two files, and pairing them would let the run replace one
+// with the other.
+bool oneFileInBothSpellings(RunContext& ctx, const QByteArray& leftName,
+                            const QByteArray& rightName) {
+    const auto oneFile = [&](const QByteArray& root, const QByteArray& own,
+                             const QByteArray& other) {
+        if (root.isEmpty()) return false;
+        const FileIdentity file = ctx.directories.identityOf(root + own, false);
+        return file.isValid() && file == ctx.directories.identityOf(root + other, false);
+    };
+    return oneFile(ctx.roots.RightDir, rightName, leftName) ||
+           oneFile(ctx.roots.LeftDir, leftName, rightName);
+}
+
 }  // namespace
 
 bool fillLeft(RunContext& ctx, int prefixLength, const QString& filter) {
@@ -74,6 +90,7 @@ bool fillLeft(RunContext& ctx, int prefixLength, const QString& filter) {
         const int row = rowCounter - 1;  // always the end of the list
         list.insertRow(row, relativePath(i, prefixLength));
         list.setLeftStamp(row, stamps.format(AAE::FoundFileTimes[std::size_t(i)]));
+        list.setLeftFingerprint(row, AAE::FoundFileFingerprints[std::size_t(i)]);
     });
 }
 
@@ -88,6 +105,7 @@ bool mergeRight(RunContext& ctx, int prefixLength, const QString& filter) {
         }
         list.setRightNative(row, std::move(name));
         list.setRightStamp(row, stamps.format(AAE::FoundFileTimes[std::size_t(i)]));
+        list.setRightFingerprint(row, AAE::FoundFileFingerprints[std::size_t(i)]);
     };
 
     // First pass, in the loop of progress and yields: exact names, and files no row can
@@ -115,11 +133,14 @@ bool mergeRight(RunContext& ctx, int prefixLength, const QString& filter) {
     });
     if (!finished) return false;
 
-    // Second pass, in scan order.
+    // Second pass, in scan order: a case variant joins a row only where it is that file.
     const bool yields = ctx.view.speedCheckValue() == 0;
     for (std::size_t k = 0; k < waiting.size(); ++k) {
-        enter(index.takeCaseVariant(waiting[k].folded), waiting[k].i,
-              relativePath(waiting[k].i, prefixLength));
+        QByteArray name = relativePath(waiting[k].i, prefixLength);
+        const int row = index.takeCaseVariant(waiting[k].folded, [&](int candidate) {
+            return oneFileInBothSpellings(ctx, list.leftNative(candidate), name);
+        });
+        enter(row, waiting[k].i, std::move(name));
         if ((k + 1) % kYieldEvery == 0 && yields && !ctx.yieldToUi()) return false;
     }
     return true;

@@ -115,9 +115,10 @@ RightMergeIndex::Match RightMergeIndex::matchExactly(const QByteArray& name,
     return Match::CaseVariant;
 }
 
-int RightMergeIndex::takeCaseVariant(const QByteArray& folded) {
+int RightMergeIndex::takeCaseVariant(const QByteArray& folded,
+                                     const std::function<bool(int row)>& accept) {
     for (int r = firstRow(folded); r >= 0; r = nextRow_[std::size_t(r)]) {
-        if (!taken_[std::size_t(r)]) {
+        if (!taken_[std::size_t(r)] && accept(r)) {
             taken_[std::size_t(r)] = true;
             return r;
         }

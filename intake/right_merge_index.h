@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <functional>
 #include <vector>
 
 namespace kestrama {
@@ -9,11 +10,11 @@ namespace kestrama {
 class ComparisonList;
 
 // Finds the rows that right files merge into, by the rows' left names, built once per
-// right drop. Letter case is matched in two passes, so that on a file system where two
-// names may differ only in case every right file gets exactly one row and none hides
-// another: first a file takes the row whose name equals its own exactly; then each file
-// still without a row takes the first row, in display order, whose name differs from its
-// own only in letter case and that no file of this drop has taken.
+// right drop. Letter case is matched in two passes, so that every right file gets exactly
+// one row and none hides another: first a file takes the row whose name equals its own
+// exactly; then each file still without a row takes the first row, in display order, whose
+// name differs from its own only in letter case, that no file of this drop has taken and
+// that the caller accepts (where the two spellings are one file).
 class RightMergeIndex {
 public:
     // Indexes every row of list that has a left name.
@@ -26,9 +27,9 @@ public:
     };
     // First pass. On Exact, row is set.
     Match matchExactly(const QByteArray& name, const QByteArray& folded, int& row);
-    // Second pass: the first row not taken yet whose name folds like this one (taking it),
-    // or -1.
-    int takeCaseVariant(const QByteArray& folded);
+    // Second pass: the first row not taken yet whose name folds like this one and that
+    // `accept` takes (taking it), or -1.
+    int takeCaseVariant(const QByteArray& folded, const std::function<bool(int row)>& accept);
 
     // The key under which names that differ only in letter case meet. No Unicode
     // normalisation: different byte sequences of one letter stay different names. Names

@@ -6,6 +6,7 @@ namespace AAE {
 
 FoundFileList FoundFiles;
 std::vector<qint64> FoundFileTimes{0};
+std::vector<kestrama::FileFingerprint> FoundFileFingerprints{0};
 std::vector<QByteArray> UnreadableDirs;
 
 void ResetFoundFiles() {
@@ -17,6 +18,7 @@ void ReleaseFoundFiles() {
     // Fresh containers give the memory of a large scan back.
     FoundFiles = FoundFileList();
     std::vector<qint64>{0}.swap(FoundFileTimes);
+    std::vector<kestrama::FileFingerprint>{0}.swap(FoundFileFingerprints);
 }
 
 namespace {
@@ -53,6 +55,8 @@ bool ScanDir(kestrama::RunContext& ctx, const QByteArray& path) {
             } else {
                 FoundFiles.addFile(entry.name);
                 FoundFileTimes.push_back(entry.modified);
+                FoundFileFingerprints.push_back(
+                    kestrama::fileFingerprint(entry.modified, entry.modifiedNs, entry.size));
             }
         }
         if (!ctx.yieldToUi()) return false;

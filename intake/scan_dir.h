@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "intake/found_file_list.h"
+#include "platform/file_identity.h"
 
 namespace kestrama {
 struct RunContext;
@@ -17,12 +18,16 @@ extern FoundFileList FoundFiles;
 // FoundFileTimes[i] is the modification time of FoundFiles[i] (seconds since the epoch),
 // read by the scan together with the entry.
 extern std::vector<qint64> FoundFileTimes;
+// FoundFileFingerprints[i] is what the scan read of FoundFiles[i] (time to the nanosecond and
+// size), kept in the rows so that the run replaces or deletes only a file still as read.
+extern std::vector<kestrama::FileFingerprint> FoundFileFingerprints;
 // Directories the scans since the last reset could not read (full paths, no trailing '/').
 extern std::vector<QByteArray> UnreadableDirs;
 
-// Empties the three arrays, leaving FoundFiles and FoundFileTimes with their element 0.
+// Empties the arrays, leaving FoundFiles, FoundFileTimes and FoundFileFingerprints with
+// their element 0.
 void ResetFoundFiles();
-// The same for FoundFiles and FoundFileTimes only, giving their memory back.
+// The same for all but UnreadableDirs, giving their memory back.
 void ReleaseFoundFiles();
 
 // Appends every file below path (given with or without a trailing '/') to FoundFiles: each

@@ -49,6 +49,8 @@ void ComparisonList::clear() {
     if (notify) beginResetModel();
     rows_.clear();
     rows_.shrink_to_fit();
+    readings_.clear();
+    readings_.shrink_to_fit();
     names_.clear();
     oddStamps_.clear();
     if (notify) endResetModel();
@@ -71,10 +73,12 @@ void ComparisonList::insertRow(int position, const QByteArray& leftNative) {
         // shift rows under a view that does not know.
         Q_ASSERT(position == size());
         rows_.push_back(std::move(row));
+        readings_.emplace_back();
         return;
     }
     beginInsertRows(QModelIndex(), position, position);
     rows_.insert(rows_.begin() + position, std::move(row));
+    readings_.insert(readings_.begin() + position, Readings());
     endInsertRows();
 }
 
@@ -90,6 +94,7 @@ void ComparisonList::removeRowAt(int position) {
                                    viewRow);
         }
         rows_.erase(rows_.begin() + position);
+        readings_.erase(readings_.begin() + position);
         // The written rows after it move up by one.
         if (dirtyFirst_ > position) --dirtyFirst_;
         if (dirtyLast_ >= position) --dirtyLast_;
@@ -99,6 +104,7 @@ void ComparisonList::removeRowAt(int position) {
     }
     beginRemoveRows(QModelIndex(), position, position);
     rows_.erase(rows_.begin() + position);
+    readings_.erase(readings_.begin() + position);
     endRemoveRows();
 }
 
@@ -128,6 +134,7 @@ void ComparisonList::setText(int row, ListColumn column, const QString& text) {
 
 void ComparisonList::setLeftNative(int row, const QByteArray& name) {
     rows_[std::size_t(row)].left = names_.add(name);
+    readings_[std::size_t(row)].left = 0;
     cellChanged(row, ListColumn::LeftName);
 }
 
@@ -135,6 +142,7 @@ void ComparisonList::setRightNative(int row, const QByteArray& name) {
     ListRow& r = rows_[std::size_t(row)];
     // Mostly both sides carry the same name: it is stored once.
     r.right = name == names_.view(r.left) ? r.left : names_.add(name);
+    readings_[std::size_t(row)].right = 0;
     cellChanged(row, ListColumn::RightName);
 }
 

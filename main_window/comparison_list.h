@@ -9,6 +9,7 @@
 
 #include "main_window/name_store.h"
 #include "main_window/packed_stamp.h"
+#include "platform/file_identity.h"
 
 namespace kestrama {
 
@@ -69,7 +70,10 @@ public:
     // Removes the row at position; the rows after it move up by one.
     void removeRowAt(int position);
     // Room for rows about to be added, so a large fill does not reallocate.
-    void reserve(int rows) { rows_.reserve(std::size_t(rows)); }
+    void reserve(int rows) {
+        rows_.reserve(std::size_t(rows));
+        readings_.reserve(std::size_t(rows));
+    }
 
     // --- cells ---
     QString text(int row, ListColumn column) const;
@@ -83,8 +87,18 @@ public:
     QByteArrayView rightNativeView(int row) const {
         return names_.view(rows_[std::size_t(row)].right);
     }
+    // A name set anew has no reading yet: the side's fingerprint becomes 0.
     void setLeftNative(int row, const QByteArray& name);
     void setRightNative(int row, const QByteArray& name);
+    // What the drop read of each side's file (never shown).
+    FileFingerprint leftFingerprint(int row) const { return readings_[std::size_t(row)].left; }
+    FileFingerprint rightFingerprint(int row) const { return readings_[std::size_t(row)].right; }
+    void setLeftFingerprint(int row, FileFingerprint seen) {
+        readings_[std::size_t(row)].left = seen;
+    }
+    void setRightFingerprint(int row, FileFingerprint seen) {
+        readings_[std::size_t(row)].right = seen;
+    }
     QString marker(int row) const { return markerTexts_[rows_[std::size_t(row)].marker]; }
     void setMarker(int row, const QString& marker);
     StampText leftStamp(int row) const { return unpack(rows_[std::size_t(row)].leftStamp); }
@@ -141,6 +155,14 @@ private:
     StampText unpack(PackedStamp stamp) const;
 
     std::vector<ListRow> rows_;
+    // What the drop read of each row's files, by row. Kept beside the rows rather than in
+    // them: a sort copies the rows, and eight more bytes each would raise the peak of a
+    // million-row list by as much again.
+    struct Readings {
+        FileFingerprint left = 0;
+        FileFingerprint right = 0;
+    };
+    std::vector<Readings> readings_;
     NameStore names_;
     std::vector<StampText> oddStamps_;  // stamps not in the usual form, see PackedStamp
     QStringList markerTexts_;

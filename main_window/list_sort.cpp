@@ -249,8 +249,9 @@ std::vector<quint32> orderByMarker(const std::vector<ListRow>& rows, const QStri
 }
 
 // Puts the rows into the new order (order[to] is the row that goes to `to`).
-void permute(std::vector<ListRow>& rows, const std::vector<quint32>& order) {
-    std::vector<ListRow> sorted(rows.size());
+template <typename Row>
+void permute(std::vector<Row>& rows, const std::vector<quint32>& order) {
+    std::vector<Row> sorted(rows.size());
     for (std::size_t to = 0; to < rows.size(); ++to) {
         if (to + kAhead < rows.size()) __builtin_prefetch(&rows[order[to + kAhead]]);
         sorted[to] = rows[order[to]];
@@ -286,6 +287,7 @@ void ComparisonList::sortRows() {
     const bool notify = !inBatch();
     if (notify) Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     permute(rows_, order);
+    permute(readings_, order);
     if (!notify) {
         // Every row the views know may show another row now.
         markDirty(0, size() - 1);

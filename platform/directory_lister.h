@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <vector>
 
+#include "platform/file_identity.h"
+
 namespace kestrama {
 
 // One entry of a directory, as far as the folder scan cares.
@@ -15,6 +17,8 @@ struct DirectoryEntry {
     QByteArray name;  // the entry's own name, no separator
     Kind kind = Kind::File;
     qint64 modified = 0;  // files only: last modification, seconds since the epoch (UTC)
+    qint32 modifiedNs = 0;  // files only: the nanoseconds of that time
+    qint64 size = 0;        // files only: the length in bytes
 };
 
 // Reads directories for the folder scan.
@@ -36,6 +40,11 @@ public:
     // read until then are still appended.
     virtual bool list(const QByteArray& directory, bool followLink,
                       std::vector<DirectoryEntry>& entries) = 0;
+
+    // Which file or folder path names (links in its last component followed or not), or
+    // the invalid identity when there is none. Tells whether a file system takes two
+    // spellings of a name for one file, and records which folder a dropped root is.
+    virtual FileIdentity identityOf(const QByteArray& path, bool followLink) = 0;
 };
 
 }  // namespace kestrama

@@ -2,39 +2,60 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cerrno>
 #include <cstring>
+
+#include "platform/file_identity.h"
 
 namespace kestrama {
 
 // A path below one side's root, as native bytes: the root (ending in '/', empty while no
 // folder was dropped on that side) and the relative name (components joined by '/').
 // The two stay apart because the file layer walks from the root and trusts nothing below it.
+// What the drop saw travels along: an operation below a root that is no longer the folder
+// dropped there is refused, and so is replacing or removing a file that is no longer what
+// the drop read. Unknown (zero) values are not checked.
 struct SidePath {
     QByteArray root;
     QByteArray relative;
+    FileIdentity rootIdentity{};  // the dropped folder
+    FileFingerprint seen = 0;     // the file as the drop read it, links followed
     // The full path as the user sees it: the root followed directly by the relative name.
     QByteArray full() const { return root + relative; }
+    // Another path below the same root, of which nothing was read (a folder on the way).
+    SidePath below(const QByteArray& otherRelative) const {
+        return {root, otherRelative, rootIdentity, 0};
+    }
 };
 
-// Which file an entry is, so that a file swapped in meanwhile is not taken for it.
-struct FileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool isValid() const { return device != 0 || inode != 0; }
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+// Why an operation failed: the system said no (code), or the program refused it because
+// going on could destroy something the user has not seen.
+enum class FailureCause : quint8 {
+    System,
+    ChangedSinceRead,  // the file is no longer what the drop read
+    RootReplaced,      // the root is no longer the folder that was dropped
+    SameEntry,         // both sides name one directory entry: deleting one deletes both
+    Abandoned,         // the program is ending; the copy was given up cleanly
 };
 
-// The outcome of one file operation: code 0 on success, otherwise the errno value, the path
-// it concerned and the system's text for it. The caller decides what the user sees.
+// The outcome of one file operation: code 0 on success, otherwise the errno value (ECANCELED
+// for the program's own refusals), the path it concerned, the system's text for it, and why.
+// The caller decides what the user sees.
 struct FileResult {
     int code = 0;
     QByteArray path;
     QString message;
+    FailureCause cause = FailureCause::System;
 
     bool ok() const { return code == 0; }
     static FileResult success() { return {}; }
     static FileResult failure(int code, const QByteArray& path) {
         return {code, path, QString::fromLocal8Bit(std::strerror(code))};
+    }
+    static FileResult refused(FailureCause cause, const QByteArray& path) {
+        FileResult result = failure(ECANCELED, path);
+        result.cause = cause;
+        return result;
     }
 };
 
@@ -43,6 +64,15 @@ enum class ExistingTarget {
     Replace,             // the row names the target file: replace it
     Refuse,              // the row's target side is empty: whatever stands there now stays
     ReplacePlaceholder,  // only the empty file created for this copy (identity given) is replaced
+};
+
+// Hears of a long copy between its chunks: the file layer's one way to let the user
+// interface in without knowing it.
+class CopyProgress {
+public:
+    virtual ~CopyProgress() = default;
+    // `bytes` more were written. False abandons the copy: the program is ending.
+    virtual bool copied(qint64 bytes) = 0;
 };
 
 // Copies, deletes and creates files and folders for the synchronisation. Every operation
@@ -56,18 +86,25 @@ public:
     // Creates the one directory; fails with EEXIST when any entry of that name exists.
     virtual FileResult createDirectory(const SidePath& directory) = 0;
     // Creates an empty file only where nothing stands (EEXIST otherwise), so that it never
-    // opens, truncates or blocks on an existing entry. `created` receives the new file.
+    // opens, truncates or blocks on an existing entry. Its time is the epoch from the first
+    // moment it carries the name: cut off before the copy, it never passes for newer.
+    // `created` receives the new file.
     virtual FileResult createEmptyFile(const SidePath& file, FileIdentity& created) = 0;
     // Replaces target atomically by a copy of source with its permission bits and
-    // modification time. On failure the old target is untouched and no temporary file stays.
-    // Copying a file onto itself succeeds without writing. The one exception is the empty
-    // placeholder made for this copy (ReplacePlaceholder): it is filled in place, and after a
-    // failure it may hold part of the data; the caller removes it then, as it would anyway.
+    // modification time. On failure the old target is untouched and no temporary file stays;
+    // partial data never carries the target's name. Copying a file onto itself succeeds
+    // without writing. The empty placeholder made for this copy (ReplacePlaceholder) is moved
+    // to a hidden name, filled there and moved back; after a failure it is gone. `progress`,
+    // when given, hears of every chunk and may abandon the copy (FailureCause::Abandoned).
     virtual FileResult copyFile(const SidePath& source, const SidePath& target,
-                                ExistingTarget existing, const FileIdentity& placeholder = {}) = 0;
+                                ExistingTarget existing, const FileIdentity& placeholder = {},
+                                CopyProgress* progress = nullptr) = 0;
     // Removes exactly one entry that is not a directory (a link itself, not its target).
     // With `only` valid, removes it only while it is still that file.
     virtual FileResult removeFile(const SidePath& file, const FileIdentity& only = {}) = 0;
+    // Refuses (FailureCause::SameEntry) when the two paths name one directory entry: the same
+    // folder reached twice, or a file with no other name. Two hard links are two entries.
+    virtual FileResult checkDistinctEntries(const SidePath& one, const SidePath& other) = 0;
     // Flushes each file system changed since the last call once, so that what a run
     // reports as done is on disk.
     virtual FileResult syncChangedFileSystems() = 0;

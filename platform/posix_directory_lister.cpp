@@ -50,6 +50,8 @@ bool classify(int dirFd, const dirent& entry, DirectoryEntry& out) {
     if (!S_ISREG(st.st_mode)) return false;
     out.kind = DirectoryEntry::Kind::File;
     out.modified = qint64(st.st_mtim.tv_sec);
+    out.modifiedNs = qint32(st.st_mtim.tv_nsec);
+    out.size = qint64(st.st_size);
     return true;
 }
 
@@ -105,6 +107,14 @@ bool PosixDirectoryLister::list(const QByteArray& directory, bool followLink,
         found.name = QByteArray(entry->d_name);
         entries.push_back(std::move(found));
     }
+}
+
+FileIdentity PosixDirectoryLister::identityOf(const QByteArray& path, bool followLink) {
+    struct stat st {};
+    if (path.isEmpty() ||
+        ::fstatat(AT_FDCWD, path.constData(), &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 }  // namespace kestrama

@@ -18,6 +18,7 @@ public:
     bool isDirectory(const QByteArray& path) override;
     bool list(const QByteArray& directory, bool followLink,
               std::vector<DirectoryEntry>& entries) override;
+    FileIdentity identityOf(const QByteArray& path, bool followLink) override;
 
 protected:
     struct FolderIdentity {

@@ -14,6 +14,7 @@
 
 #include "platform/large_files.h"
 #include "platform/openat2_call.h"
+#include "platform/posix_file_steps.h"
 
 namespace kestrama {
 
@@ -37,26 +38,12 @@ void UniqueFd::reset(int fd) {
 
 namespace {
 
-constexpr size_t kChunkSize = 256 * 1024;
-
-FileResult failure(int code, const QByteArray& path) {
-    return FileResult::failure(code, path);
-}
-
-FileIdentity identityOf(const struct stat& info) {
-    return {quint64(info.st_dev), quint64(info.st_ino)};
-}
+using namespace posix_steps;
 
 bool isPlainComponent(const QByteArray& component) {
     return !component.isEmpty() && component != "." && component != ".." &&
            !component.contains('\0');
 }
-
-// The folder that holds a path's last entry, and that entry's name.
-struct ParentDir {
-    UniqueFd fd;
-    QByteArray name;
-};
 
 // Opens the folder below the root in one call that refuses every link on the way and every
 // way out of the root: the same as walking it folder by folder, for a third of the calls.
@@ -74,10 +61,53 @@ int openBeneath(int rootFd, const QByteArray& folder) {
     return int(fd);
 }
 
+constexpr struct timespec kEpoch[2] = {{0, UTIME_OMIT}, {0, 0}};
+
+// An empty file dated to the epoch under a hidden name, renamed to `name` once dated
+// (failing with EEXIST where anything stands). Returns 0 or the errno.
+int renameDatedHiddenFile(int dirFd, const QByteArray& name, struct stat& info) {
+    UniqueFd fd;
+    QByteArray hidden;
+    if (const FileResult made = posix_steps::createTemporary(dirFd, 0666, fd, hidden, name);
+        !made.ok())
+        return made.code;
+    int error = 0;
+    if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0) error = errno;
+    fd.reset();
+    if (error == 0) error = posix_steps::renameNoReplace(dirFd, hidden, name);
+    if (error != 0) ::unlinkat(dirFd, hidden.constData(), 0);
+    return error;
+}
+
+}  // namespace
+
+namespace posix_steps {
+
+// The root must still be the folder that was dropped: after an unmount its empty mount
+// point stands at the same path, and another disk may have been mounted there since.
+FileResult OpenRoots::open(const SidePath& path, int& fd) {
+    const auto known = roots_.find(path.root);
+    const bool anyFolder = !path.rootIdentity.isValid();
+    if (known != roots_.end() && (anyFolder || known->second.identity == path.rootIdentity)) {
+        fd = known->second.fd.get();
+        return FileResult::success();
+    }
+    UniqueFd opened(::open(path.root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.isOpen()) return failure(errno, path.root);
+    struct stat info {};
+    if (::fstat(opened.get(), &info) != 0) return failure(errno, path.root);
+    if (!anyFolder && identityOf(info) != path.rootIdentity)
+        return FileResult::refused(FailureCause::RootReplaced, path.root);
+    if (roots_.size() >= kKept) roots_.clear();
+    fd = opened.get();
+    roots_[path.root] = {std::move(opened), identityOf(info)};
+    return FileResult::success();
+}
+
 // Walks from the root to the folder of the path's last entry. The root itself may be a
 // link (a dropped folder that is one is followed); below it no link is followed, so that
 // nothing inside a tree can steer an operation outside it. Names like ".." are refused.
-FileResult openParent(const SidePath& path, ParentDir& parent) {
+FileResult openParent(const SidePath& path, ParentDir& parent, OpenRoots& roots) {
     const QByteArray full = path.full();
     if (!path.root.startsWith('/'))
         return failure(EINVAL, full);  // root not set: never use the cwd
@@ -85,11 +115,12 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
     for (const QByteArray& component : components)
         if (!isPlainComponent(component)) return failure(EINVAL, full);
 
-    UniqueFd dir(::open(path.root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.isOpen()) return failure(errno, path.root);
+    int rootFd = -1;
+    if (FileResult root = roots.open(path, rootFd); !root.ok()) return root;
+    UniqueFd dir;  // the folder reached below the root; none while at the root itself
     if (components.size() > 1) {
         const QByteArray folder = path.relative.left(path.relative.lastIndexOf('/'));
-        UniqueFd opened(openBeneath(dir.get(), folder));
+        UniqueFd opened(openBeneath(rootFd, folder));
         if (opened.isOpen()) {
             parent.fd = std::move(opened);
             parent.name = components.last();
@@ -100,7 +131,7 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
     QByteArray walked = path.root;
     for (qsizetype i = 0; i + 1 < components.size(); ++i) {
         walked += components[i];
-        UniqueFd next(::openat(dir.get(), components[i].constData(),
+        UniqueFd next(::openat(dir.isOpen() ? dir.get() : rootFd, components[i].constData(),
                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.isOpen()) return failure(errno, walked);
         // With O_PATH a link opens as itself instead of failing: refuse it here.
@@ -110,6 +141,9 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
         dir = std::move(next);
         walked += '/';
     }
+    // The root stays open for the next operation: its entries get a descriptor of their own.
+    if (!dir.isOpen()) dir.reset(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    if (!dir.isOpen()) return failure(errno, path.root);
     parent.fd = std::move(dir);
     parent.name = components.last();
     return FileResult::success();
@@ -117,9 +151,9 @@ FileResult openParent(const SidePath& path, ParentDir& parent) {
 
 // Opens the source for reading. Its kind is checked before the open, since opening a
 // FIFO or a device can block or have effects of its own.
-FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info) {
+FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, OpenRoots& roots) {
     ParentDir from;
-    if (FileResult opened = openParent(source, from); !opened.ok()) return opened;
+    if (FileResult opened = openParent(source, from, roots); !opened.ok()) return opened;
     const QByteArray path = source.full();
     if (::fstatat(from.fd.get(), from.name.constData(), &info, 0) != 0) return failure(errno, path);
     if (!S_ISREG(info.st_mode)) return failure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path);
@@ -131,56 +165,69 @@ FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info) {
     return FileResult::success();
 }
 
-// Whether the copy may replace what stands at the target, by the caller's rule.
-FileResult checkExistingTarget(const struct stat& target, ExistingTarget existing,
-                               const FileIdentity& placeholder, const QByteArray& path) {
-    switch (existing) {
-        case ExistingTarget::Refuse:
-            return failure(EEXIST, path);
-        case ExistingTarget::ReplacePlaceholder:
-            if (identityOf(target) != placeholder) return failure(EEXIST, path);
-            return FileResult::success();
-        case ExistingTarget::Replace:
-            if (S_ISDIR(target.st_mode)) return failure(EISDIR, path);
-            return FileResult::success();
-    }
-    return failure(EINVAL, path);
-}
-
-// Moves the finished temporary file to its name. Without `replace`, an entry that has
-// appeared there meanwhile stays: the rename fails instead.
-FileResult publish(int dirFd, const QByteArray& temporary, const QByteArray& name, bool replace,
-                   const QByteArray& path) {
-    if (replace) {
-        if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) == 0)
-            return FileResult::success();
-        return failure(errno, path);
-    }
-    if (::renameat2(dirFd, temporary.constData(), dirFd, name.constData(), RENAME_NOREPLACE) == 0)
-        return FileResult::success();
-    if (errno != EINVAL && errno != ENOSYS) return failure(errno, path);
-    // The file system cannot rename without replacing; a hard link fails just as surely.
-    if (::linkat(dirFd, temporary.constData(), dirFd, name.constData(), 0) == 0) {
-        ::unlinkat(dirFd, temporary.constData(), 0);
-        return FileResult::success();
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP) return failure(errno, path);
-    // Neither is supported: check, then rename.
+// The file at `name` must still be what the drop read (links followed, as the scan reads).
+FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
+                          const QByteArray& path) {
+    if (seen == 0) return FileResult::success();
     struct stat info {};
-    if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-        return failure(EEXIST, path);
-    if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) == 0)
-        return FileResult::success();
-    return failure(errno, path);
+    if (::fstatat(dirFd, name.constData(), &info, 0) != 0) return failure(errno, path);
+    if (fingerprintOf(info) != seen)
+        return FileResult::refused(FailureCause::ChangedSinceRead, path);
+    return FileResult::success();
 }
 
-}  // namespace
+// Renames within one folder, failing with EEXIST instead of replacing an entry that stands
+// at `to`. A file system that cannot do that in one call gets a hard link, or a check just
+// before a plain rename. Returns 0 or the errno.
+int renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to) {
+    if (::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::linkat(dirFd, from.constData(), dirFd, to.constData(), 0) == 0) {
+        ::unlinkat(dirFd, from.constData(), 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+    struct stat info {};
+    if (::fstatat(dirFd, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0) return 0;
+    return errno;
+}
+
+// A fresh hidden name beside a target: it begins with '.', so that no scan lists it.
+QByteArray temporaryName() {
+    return ".kestrama-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+}
+
+// Creates a new hidden file in the folder, exclusively, so that a stale one is never reused.
+FileResult createTemporary(int dirFd, mode_t mode, UniqueFd& fd, QByteArray& name,
+                           const QByteArray& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = temporaryName();
+        fd.reset(::openat(dirFd, candidate.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (fd.isOpen()) {
+            name = candidate;
+            return FileResult::success();
+        }
+        if (errno != EEXIST) return failure(errno, path);
+    }
+    return failure(EEXIST, path);
+}
+
+}  // namespace posix_steps
+
+using namespace posix_steps;
 
 // --- PosixFileOperations ---
 
+PosixFileOperations::PosixFileOperations() : roots_(std::make_unique<OpenRoots>()) {}
+
+PosixFileOperations::~PosixFileOperations() = default;
+
 FileResult PosixFileOperations::createDirectory(const SidePath& directory) {
     ParentDir parent;
-    if (FileResult opened = openParent(directory, parent); !opened.ok()) return opened;
+    if (FileResult opened = openParent(directory, parent, *roots_); !opened.ok()) return opened;
     if (::mkdirat(parent.fd.get(), parent.name.constData(), 0777) != 0)
         return failure(errno, directory.full());
     noteChange(parent.fd.get());
@@ -190,62 +237,29 @@ FileResult PosixFileOperations::createDirectory(const SidePath& directory) {
 FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdentity& created) {
     created = {};
     ParentDir parent;
-    if (FileResult opened = openParent(file, parent); !opened.ok()) return opened;
-    const UniqueFd fd(::openat(
-        parent.fd.get(), parent.name.constData(),
-        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-    if (!fd.isOpen()) return failure(errno, file.full());
+    if (FileResult opened = openParent(file, parent, *roots_); !opened.ok()) return opened;
+    const int dirFd = parent.fd.get();
+    const QByteArray path = file.full();
+    // An existing entry is never opened, and no file is made (and freed) only to find that.
     struct stat info {};
-    if (::fstat(fd.get(), &info) == 0) created = identityOf(info);
-    noteChange(parent.fd.get());
+    if (::fstatat(dirFd, parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return failure(EEXIST, path);
+    if (errno != ENOENT) return failure(errno, path);
+
+    // Dated to the epoch before it carries the name: whatever a kill leaves at the name is
+    // older than any source, so the next comparison proposes the copy again instead of
+    // copying an empty file over the original.
+    int error = linkDatedUnnamedFile(dirFd, parent.name, info);
+    if (error == ENOTSUP) error = renameDatedHiddenFile(dirFd, parent.name, info);
+    if (error != 0) return failure(error, path);
+    created = identityOf(info);
+    noteChange(dirFd);
     return FileResult::success();
-}
-
-FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath& target,
-                                         ExistingTarget existing, const FileIdentity& placeholder) {
-    UniqueFd input;
-    struct stat sourceInfo {};
-    if (FileResult opened = openSource(source, input, sourceInfo); !opened.ok()) return opened;
-    ParentDir to;
-    if (FileResult opened = openParent(target, to); !opened.ok()) return opened;
-    const QByteArray targetPath = target.full();
-
-    struct stat targetInfo {};
-    const bool targetExists =
-        ::fstatat(to.fd.get(), to.name.constData(), &targetInfo, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!targetExists && errno != ENOENT) return failure(errno, targetPath);
-    if (targetExists) {
-        // The same file on both sides (one folder dropped twice, a hard link): nothing to do.
-        if (identityOf(targetInfo) == identityOf(sourceInfo)) return FileResult::success();
-        if (FileResult allowed = checkExistingTarget(targetInfo, existing, placeholder, targetPath);
-            !allowed.ok())
-            return allowed;
-    }
-    if (targetExists && existing == ExistingTarget::ReplacePlaceholder) {
-        FileResult filled = fillPlaceholder(input.get(), sourceInfo, to.fd.get(), to.name,
-                                            placeholder, source.full(), targetPath);
-        if (filled.ok()) noteChange(to.fd.get());
-        return filled;
-    }
-
-    QByteArray temporary;
-    FileResult result = writeTemporaryCopy(input.get(), sourceInfo, to.fd.get(), source.full(),
-                                           targetPath, temporary);
-    if (result.ok()) {
-        const bool replace = existing == ExistingTarget::Replace || targetExists;
-        result = publish(to.fd.get(), temporary, to.name, replace, targetPath);
-    }
-    if (!result.ok()) {
-        if (!temporary.isEmpty()) ::unlinkat(to.fd.get(), temporary.constData(), 0);
-        return result;
-    }
-    noteChange(to.fd.get());
-    return result;
 }
 
 FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdentity& only) {
     ParentDir parent;
-    if (FileResult opened = openParent(file, parent); !opened.ok()) return opened;
+    if (FileResult opened = openParent(file, parent, *roots_); !opened.ok()) return opened;
     const QByteArray path = file.full();
     if (only.isValid()) {
         struct stat info {};
@@ -253,18 +267,46 @@ FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdent
             return failure(errno, path);
         if (identityOf(info) != only) return failure(EEXIST, path);
     }
+    if (FileResult unchanged = checkUnchanged(parent.fd.get(), parent.name, file.seen, path);
+        !unchanged.ok())
+        return unchanged;
     // Without AT_REMOVEDIR a directory is refused (EISDIR) and a link is removed itself.
     if (::unlinkat(parent.fd.get(), parent.name.constData(), 0) != 0) return failure(errno, path);
     noteChange(parent.fd.get());
     return FileResult::success();
 }
 
+FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const SidePath& other) {
+    ParentDir first, second;
+    if (FileResult opened = openParent(one, first, *roots_); !opened.ok()) return opened;
+    if (!openParent(other, second, *roots_).ok())
+        return FileResult::success();  // no entry to share
+    struct stat a {};
+    struct stat b {};
+    if (::fstatat(first.fd.get(), first.name.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(second.fd.get(), second.name.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0 ||
+        identityOf(a) != identityOf(b))
+        return FileResult::success();
+    // One inode: one entry when it has no other name (the same folder reached twice, or a
+    // file system that folds letter case), or when both name it in the same folder. Two hard
+    // links are two entries: deleting one leaves the other.
+    struct stat folderA {};
+    struct stat folderB {};
+    const bool sameFolder = ::fstat(first.fd.get(), &folderA) == 0 &&
+                            ::fstat(second.fd.get(), &folderB) == 0 &&
+                            identityOf(folderA) == identityOf(folderB);
+    if (a.st_nlink <= 1 || (sameFolder && first.name == second.name))
+        return FileResult::refused(FailureCause::SameEntry, one.full());
+    return FileResult::success();
+}
+
 FileResult PosixFileOperations::syncChangedFileSystems() {
     FileResult result;
     for (auto& [device, fd] : changedFileSystems_) {
-        if (::syncfs(fd.get()) != 0 && result.ok()) result = failure(errno, {});
+        if (syncFileSystem(fd.get()) != 0 && result.ok()) result = failure(errno, {});
     }
     changedFileSystems_.clear();
+    roots_->clear();  // the run is over: the next one looks its roots up again
     return result;
 }
 
@@ -272,81 +314,29 @@ ssize_t PosixFileOperations::writeChunk(int fd, const char* data, size_t size) {
     return ::write(fd, data, size);
 }
 
-// Writes the copy into a new dot-file beside the target (created exclusively, so that a
-// stale one is never reused) and gives it the source's permission bits and time.
-// `temporary` names the file once it exists, so that the caller can remove it.
-FileResult PosixFileOperations::writeTemporaryCopy(int sourceFd, const struct stat& source,
-                                                   int directoryFd, const QByteArray& sourcePath,
-                                                   const QByteArray& targetPath,
-                                                   QByteArray& temporary) {
-    UniqueFd output;
-    for (int attempt = 0; attempt < 100 && !output.isOpen(); ++attempt) {
-        const QByteArray name = ".kestrama-" +
-                                QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
-                                ".tmp";
-        output.reset(::openat(directoryFd, name.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (output.isOpen())
-            temporary = name;
-        else if (errno != EEXIST)
-            return failure(errno, targetPath);
-    }
-    if (!output.isOpen()) return failure(EEXIST, targetPath);
-    return finishCopy(sourceFd, source, std::move(output), sourcePath, targetPath);
+void PosixFileOperations::reached(CopyCheckpoint) {}
+
+int PosixFileOperations::linkOpenFile(int fd, int dirFd, const QByteArray& name) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, self, dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-// The empty file made for this very copy holds nothing yet: it is filled in place. A
-// temporary file renamed over it would free an inode per copied file, and ext4 without a
-// journal passes over recently freed inodes at every later allocation in their group, so a
-// large copy into a new folder would slow down quadratically.
-FileResult PosixFileOperations::fillPlaceholder(int sourceFd, const struct stat& source,
-                                                int directoryFd, const QByteArray& name,
-                                                const FileIdentity& placeholder,
-                                                const QByteArray& sourcePath,
-                                                const QByteArray& targetPath) {
-    UniqueFd output(::openat(directoryFd, name.constData(),
-                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!output.isOpen()) return failure(errno, targetPath);
-    struct stat info {};
-    if (::fstat(output.get(), &info) != 0) return failure(errno, targetPath);
-    // Swapped for another file since it was checked: that one stays as it is.
-    if (!S_ISREG(info.st_mode) || identityOf(info) != placeholder)
-        return failure(EEXIST, targetPath);
-    if (info.st_size != 0 && ::ftruncate(output.get(), 0) != 0) return failure(errno, targetPath);
-    return finishCopy(sourceFd, source, std::move(output), sourcePath, targetPath);
+// An empty file dated to the epoch, made without a name and linked at `name` once dated
+// (failing with EEXIST where anything stands). Returns 0, the errno, or ENOTSUP where the
+// file system cannot make a file without a name or /proc is missing.
+int PosixFileOperations::linkDatedUnnamedFile(int dirFd, const QByteArray& name,
+                                              struct stat& info) {
+    const UniqueFd fd(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!fd.isOpen())
+        return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL ? ENOTSUP : errno;
+    if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0) return errno;
+    const int error = linkOpenFile(fd.get(), dirFd, name);
+    return error == ENOENT ? ENOTSUP : error;
 }
 
-// Writes the data, then the source's permission bits and modification time, and closes.
-FileResult PosixFileOperations::finishCopy(int sourceFd, const struct stat& source, UniqueFd output,
-                                           const QByteArray& sourcePath,
-                                           const QByteArray& targetPath) {
-    FileResult result = copyContents(sourceFd, output.get(), sourcePath, targetPath);
-    if (result.ok() && ::fchmod(output.get(), source.st_mode & 0777) != 0)
-        result = failure(errno, targetPath);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
-    if (result.ok() && ::futimens(output.get(), times) != 0) result = failure(errno, targetPath);
-    // A deferred write error (a full disk over the network) shows only at close.
-    if (::close(output.release()) != 0 && result.ok()) result = failure(errno, targetPath);
-    return result;
-}
-
-FileResult PosixFileOperations::copyContents(int sourceFd, int targetFd,
-                                             const QByteArray& sourcePath,
-                                             const QByteArray& targetPath) {
-    std::vector<char> buffer(kChunkSize);
-    for (;;) {
-        const ssize_t got = ::read(sourceFd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return failure(errno, sourcePath);
-        if (got == 0) return FileResult::success();
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t written = writeChunk(targetFd, buffer.data() + done, size_t(got - done));
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0) return failure(errno, targetPath);
-            if (written == 0) return failure(ENOSPC, targetPath);
-            done += written;
-        }
-    }
+int PosixFileOperations::syncFileSystem(int fd) {
+    return ::syncfs(fd);
 }
 
 void PosixFileOperations::noteChange(int directoryFd) {

@@ -4,7 +4,9 @@
 
 #include "main_window/run_context.h"
 #include "main_window/status.h"
+#include "sync/copy_yield.h"
 #include "sync/row_synchroniser.h"
+#include "sync/sync_messages.h"
 
 namespace kestrama {
 
@@ -52,7 +54,8 @@ private:
 };
 
 SyncRow readRow(const ComparisonList& list, int row) {
-    return {list.marker(row), list.leftNative(row), list.rightNative(row)};
+    return {list.marker(row), list.leftNative(row), list.rightNative(row),
+            list.leftFingerprint(row), list.rightFingerprint(row)};
 }
 
 }  // namespace
@@ -66,7 +69,8 @@ void runSynchronisation(RunContext& ctx) {
     const qint32 n = ctx.list.size();
     RemovalBatch removals(ctx.list);
     CaughtUpPrompter prompter(ctx.prompter, ctx.list);
-    RowSynchroniser synchroniser(ctx.files, prompter, ctx.roots);
+    CopyYield copyTurns(ctx);
+    RowSynchroniser synchroniser(ctx.files, prompter, ctx.roots, &copyTurns);
 
     // Last row first, so that removing a row keeps the indexes of those still to come.
     for (qint32 i = n; i >= 1; --i) {
@@ -80,10 +84,12 @@ void runSynchronisation(RunContext& ctx) {
         if (outcome == RowOutcome::Remove) ctx.list.removeRowAt(row);
         removals.publishWhenDue();
         if (ctx.view.speedCheckValue() == 0 && !ctx.yieldToUi()) break;
+        copyTurns.restart();
     }
 
-    // What the status line reports as finished must be on disk.
-    ctx.files.syncChangedFileSystems();
+    // What the status line reports as finished must be on disk; if it may not be, the user
+    // hears so before the run reports its end.
+    if (!ctx.files.syncChangedFileSystems().ok()) prompter.ask(flushFailedBox());
     ctx.view.setProgress(0);
     common::SetStatus(ctx.view, 2, QStringLiteral("Datenabgleich beendet."));
     common::EnableCompareBtn(ctx.view, 1);

@@ -1,7 +1,11 @@
 #include "sync/row_synchroniser.h"
 
+#include <QStringList>
+#include <cerrno>
+
 #include "platform/message_prompter.h"
 #include "sync/ensure_dir.h"
+#include "sync/failure_reason.h"
 #include "sync/sync_actions.h"
 #include "sync/sync_messages.h"
 
@@ -10,38 +14,41 @@ namespace kestrama {
 namespace {
 
 // A side without a name has the empty path: any operation on it fails and says so.
-SidePath sidePath(const QByteArray& root, const QByteArray& name) {
-    return name.isEmpty() ? SidePath{} : SidePath{root, name};
+SidePath sidePath(const QByteArray& root, const FileIdentity& rootIdentity, const QByteArray& name,
+                  FileFingerprint seen) {
+    return name.isEmpty() ? SidePath{} : SidePath{root, name, rootIdentity, seen};
 }
 
 }  // namespace
 
 RowOutcome RowSynchroniser::carryOut(const SyncRow& row) {
     keep_ = false;
-    SidePath left = sidePath(roots_.LeftDir, row.leftName);
-    SidePath right = sidePath(roots_.RightDir, row.rightName);
+    const FileIdentity& leftRoot = roots_.LeftDirIdentity;
+    const FileIdentity& rightRoot = roots_.RightDirIdentity;
+    SidePath left = sidePath(roots_.LeftDir, leftRoot, row.leftName, row.leftSeen);
+    SidePath right = sidePath(roots_.RightDir, rightRoot, row.rightName, row.rightSeen);
     const bool leftNamed = !row.leftName.isEmpty();
     const bool rightNamed = !row.rightName.isEmpty();
 
     Step step = Step::Continue;
     switch (actionForMarker(row.marker)) {
         case RowAction::CopyToRight:
-            if (!rightNamed) right = {roots_.RightDir, row.leftName};
+            if (!rightNamed) right = {roots_.RightDir, row.leftName, rightRoot, 0};
             step = copy(left, right, rightNamed);
             break;
         case RowAction::CopyToLeft:
-            if (!leftNamed) left = {roots_.LeftDir, row.rightName};
+            if (!leftNamed) left = {roots_.LeftDir, row.rightName, leftRoot, 0};
             step = copy(right, left, leftNamed);
             break;
         case RowAction::DeleteRight:
-            step = remove(right);
+            step = remove(right, &left);
             break;
         case RowAction::DeleteLeft:
-            step = remove(left);
+            step = remove(left, &right);
             break;
         case RowAction::DeleteBoth:
-            step = remove(left);
-            if (step == Step::Continue) step = remove(right);
+            step = remove(left, nullptr);
+            if (step == Step::Continue) step = remove(right, nullptr);
             break;
         case RowAction::None:
             break;
@@ -60,29 +67,47 @@ RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePa
     // A retry repeats only the copy, without EnsureDir.
     return untilDone(
         [&] {
-            const FileResult copied = files_.copyFile(
-                source, target, placeholder.isValid() ? ExistingTarget::ReplacePlaceholder : rule,
-                placeholder);
-            if (!copied.ok() && placeholder.isValid()) {
-                // Left behind, the empty file would be the newest at the next drop, and the age
-                // comparison would propose copying it over the good original.
-                files_.removeFile(target, placeholder);
+            Attempt attempt{
+                files_.copyFile(source, target,
+                                placeholder.isValid() ? ExistingTarget::ReplacePlaceholder : rule,
+                                placeholder, copyProgress_),
+                {}};
+            if (!attempt.result.ok() && placeholder.isValid()) {
+                // The empty file would stand where the user saw none. (Dated to the epoch, it
+                // would never pass for newer than the original.)
+                const FileResult removed = files_.removeFile(target, placeholder);
+                if (!removed.ok() && removed.code != ENOENT)
+                    attempt.furtherReason = leftoverPlaceholderReason(removed);
                 placeholder = {};
             }
-            return copied;
+            return attempt;
         },
         copyFailureText(source.full(), target.full()));
 }
 
-RowSynchroniser::Step RowSynchroniser::remove(const SidePath& file) {
-    return untilDone([&] { return files_.removeFile(file); }, deleteFailureText(file.full()));
+RowSynchroniser::Step RowSynchroniser::remove(const SidePath& file, const SidePath* otherSide) {
+    return untilDone(
+        [&] {
+            // One folder on both sides: deleting "one side" would delete the only copy.
+            if (otherSide && !otherSide->relative.isEmpty()) {
+                const FileResult distinct = files_.checkDistinctEntries(file, *otherSide);
+                if (!distinct.ok()) return Attempt{distinct, {}};
+            }
+            return Attempt{files_.removeFile(file), {}};
+        },
+        deleteFailureText(file.full()));
 }
 
-RowSynchroniser::Step RowSynchroniser::untilDone(const std::function<FileResult()>& operation,
+RowSynchroniser::Step RowSynchroniser::untilDone(const std::function<Attempt()>& operation,
                                                  const QString& detail) {
     for (;;) {
-        if (operation().ok()) return Step::Continue;
-        switch (prompter_.ask(syncErrorBox(detail))) {
+        const Attempt attempt = operation();
+        if (attempt.result.ok()) return Step::Continue;
+        // The program is ending: the copy was given up cleanly, and the run stops with it.
+        if (attempt.result.cause == FailureCause::Abandoned) return Step::Abort;
+        QStringList reasons{failureReason(attempt.result), attempt.furtherReason};
+        reasons.removeAll(QString());
+        switch (prompter_.ask(syncErrorBox(detail, reasons.join(QLatin1Char(' '))))) {
             case MessageAnswer::Retry:
                 keep_ = false;
                 continue;

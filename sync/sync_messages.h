@@ -11,7 +11,10 @@ namespace kestrama {
 QString copyFailureText(const QByteArray& sourcePath, const QByteArray& targetPath);
 // Detail text of a failed delete.
 QString deleteFailureText(const QByteArray& path);
-// The box that asks whether to stop the run, repeat the operation or skip it.
-MessageRequest syncErrorBox(const QString& detail);
+// The box that asks whether to stop the run, repeat the operation or skip it. A reason, when
+// given, is named on one line "Grund: " right after the detail text.
+MessageRequest syncErrorBox(const QString& detail, const QString& reason = {});
+// The box that tells that the final flush failed: the data may not all be on the disk.
+MessageRequest flushFailedBox();
 
 }  // namespace kestrama

@@ -118,6 +118,7 @@ private Q_SLOTS:
         yield_ = {};
         lister_.unreadable.clear();
         lister_.scripted.clear();
+        lister_.foldsCase = false;
         form_ = std::make_unique<Form1>(
             kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield_, &lister_});
         form_->show();
@@ -274,6 +275,7 @@ private Q_SLOTS:
         QVERIFY(rowOfLeft("both") >= 0);
         list().setMarker(rowOfLeft("both"), "=");
         list().setRightNative(rowOfLeft("left only"), "earlier");
+        lister_.foldsCase = true;  // as on a FAT stick: the two spellings are one file
         dropFolder(rightTree.nativeRoot(), kRightX);
 
         QCOMPARE(form_->roots().RightDir, rightTree.nativeRoot() + '/');
@@ -291,31 +293,42 @@ private Q_SLOTS:
         verifyIdle();
     }
 
+    // Names that differ only in letter case share a row only where a file system takes both
+    // spellings for one file (folds: the probe answers as a FAT stick would); on a disk that
+    // tells case apart they are two files. Either way no file hides another.
     void letterCaseNeverHidesAFile_data() {
+        QTest::addColumn<bool>("folds");
         QTest::addColumn<QByteArrayList>("left");
         QTest::addColumn<QByteArrayList>("right");
         QTest::addColumn<QList<RowPair>>("rows");
+        QTest::newRow("two photos on a disk that tells case apart")
+            << false << QByteArrayList{"Fotos/IMG_0001.JPG"} << QByteArrayList{"Fotos/img_0001.jpg"}
+            << QList<RowPair>{{"Fotos/IMG_0001.JPG", ""}, {"", "Fotos/img_0001.jpg"}};
+        QTest::newRow("one photo where case is folded")
+            << true << QByteArrayList{"Fotos/IMG_0001.JPG"} << QByteArrayList{"Fotos/img_0001.jpg"}
+            << QList<RowPair>{{"Fotos/IMG_0001.JPG", "Fotos/img_0001.jpg"}};
+        QTest::newRow("exact names pair on a disk that tells case apart")
+            << false << QByteArrayList{"x", "X"} << QByteArrayList{"X", "x"}
+            << QList<RowPair>{{"x", "x"}, {"X", "X"}};
         QTest::newRow("exact name wins over a case variant")
-            << QByteArrayList{"a"} << QByteArrayList{"A", "a"}
+            << true << QByteArrayList{"a"} << QByteArrayList{"A", "a"}
             << QList<RowPair>{{"a", "a"}, {"", "A"}};
         QTest::newRow("each left variant keeps its own file")
-            << QByteArrayList{"x", "X"} << QByteArrayList{"X", "x"}
+            << true << QByteArrayList{"x", "X"} << QByteArrayList{"X", "x"}
             << QList<RowPair>{{"x", "x"}, {"X", "X"}};
         QTest::newRow("first untaken variant in display order")
-            << QByteArrayList{"Doc", "DOC"} << QByteArrayList{"doc"}
+            << true << QByteArrayList{"Doc", "DOC"} << QByteArrayList{"doc"}
             << QList<RowPair>{{"DOC", "doc"}, {"Doc", ""}};
-        QTest::newRow("variants share out the variant rows")
-            << QByteArrayList{"Doc", "DOC"} << QByteArrayList{"dOC", "doc"}
-            << QList<RowPair>{{"DOC", "dOC"}, {"Doc", "doc"}};
         QTest::newRow("exact names first, variants new")
-            << QByteArrayList{"Note"} << QByteArrayList{"NOTE", "note", "Note"}
+            << true << QByteArrayList{"Note"} << QByteArrayList{"NOTE", "note", "Note"}
             << QList<RowPair>{{"Note", "Note"}, {"", "NOTE"}, {"", "note"}};
         QTest::newRow("first variant in scan order wins")
-            << QByteArrayList{"Note"} << QByteArrayList{"NOTE", "note"}
+            << true << QByteArrayList{"Note"} << QByteArrayList{"NOTE", "note"}
             << QList<RowPair>{{"Note", "NOTE"}, {"", "note"}};
     }
 
     void letterCaseNeverHidesAFile() {
+        QFETCH(bool, folds);
         QFETCH(QByteArrayList, left);
         QFETCH(QByteArrayList, right);
         QFETCH(QList<RowPair>, rows);
@@ -328,6 +341,7 @@ private Q_SLOTS:
             listing.push_back({name, kestrama::DirectoryEntry::Kind::File, 0});
         }
         dropFolder(leftTree.nativeRoot(), kLeftX);
+        lister_.foldsCase = folds;
         dropFolder(rightTree.nativeRoot(), kRightX);
         QCOMPARE(rowPairs(), std::set<RowPair>(rows.begin(), rows.end()));
     }

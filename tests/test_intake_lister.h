@@ -4,12 +4,14 @@
 #include <map>
 
 #include "platform/posix_directory_lister.h"
+#include "support/case_folding.h"
 
 namespace kestrama::testing {
 
-// The real lister, with two ways in for tests: directories that fail to read (the tests
-// run as root, who can read everything), and directories whose listing order is scripted
-// (a real folder cannot choose the order its entries are listed in).
+// The real lister, with three ways in for tests: directories that fail to read (the tests
+// run as root, who can read everything), directories whose listing order is scripted (a
+// real folder cannot choose the order its entries are listed in), and the answers of a file
+// system that folds letter case.
 class InterceptingLister final : public PosixDirectoryLister {
 public:
     bool list(const QByteArray& directory, bool followLink,
@@ -23,7 +25,13 @@ public:
         return PosixDirectoryLister::list(directory, followLink, entries);
     }
 
+    FileIdentity identityOf(const QByteArray& path, bool followLink) override {
+        if (foldsCase && !path.endsWith('/')) return caseFoldedIdentity(path);
+        return PosixDirectoryLister::identityOf(path, followLink);
+    }
+
     QSet<QByteArray> unreadable;
+    bool foldsCase = false;
     std::map<QByteArray, std::vector<DirectoryEntry>> scripted;
     QList<QByteArray> listed;
 };

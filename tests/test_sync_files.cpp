@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTest>
 #include <cerrno>
+#include <functional>
 
 #include "platform/posix_file_operations.h"
 #include "support/temp_tree.h"
@@ -30,6 +31,22 @@ protected:
 
 private:
     int writes_ = 0;
+};
+
+// The real layer, watched at its checkpoints.
+class WatchedCopy final : public kestrama::PosixFileOperations {
+public:
+    std::function<void(kestrama::CopyCheckpoint)> atCheckpoint;
+    bool sawTheName = false;
+
+protected:
+    void reached(kestrama::CopyCheckpoint checkpoint) override { atCheckpoint(checkpoint); }
+};
+
+// A system without /proc: a file made without a name cannot be given one.
+class WithoutProc final : public kestrama::PosixFileOperations {
+protected:
+    int linkOpenFile(int, int, const QByteArray&) override { return ENOENT; }
 };
 
 struct stat statOf(const QString& path, bool followLinks = true) {
@@ -166,31 +183,52 @@ private Q_SLOTS:
         QCOMPARE(dotFiles(right_->root()), QStringList());
     }
 
-    // The placeholder made for a copy is filled in place (no file is freed per copy); after
-    // a copy that failed halfway, removing it by its identity leaves nothing behind.
-    void placeholderFilledInPlace() {
+    // The placeholder made for a copy is dated to the epoch, then filled under a hidden name
+    // and given its name back: the same file (no inode is freed per copy), and partial data
+    // never carries the real name. After a copy that failed halfway it is gone.
+    void placeholderFilledUnderAHiddenName_data() {
+        QTest::addColumn<bool>("withoutProc");
+        QTest::newRow("made without a name, then linked") << false;
+        QTest::newRow("made under a hidden name, then renamed") << true;
+    }
+    void placeholderFilledUnderAHiddenName() {
+        QFETCH(bool, withoutProc);
+        WithoutProc noProc;
+        kestrama::FileOperations& maker =
+            withoutProc ? static_cast<kestrama::FileOperations&>(noProc) : files_;
         const QDateTime old(QDate(2010, 1, 1), QTime(12, 0));
         left_->addFile("big.bin", QByteArray(600 * 1024, 'n'), old);
+        right_->addFile("taken.bin", "stays");
         FileIdentity placeholder;
-        QCOMPARE(files_.createEmptyFile(right("new.bin"), placeholder).code, 0);
-        QVERIFY(files_
+        QCOMPARE(maker.createEmptyFile(right("taken.bin"), placeholder).code, EEXIST);
+        QCOMPARE(right_->contents("taken.bin"), QByteArray("stays"));
+        QCOMPARE(maker.createEmptyFile(right("new.bin"), placeholder).code, 0);
+        QCOMPARE(statOf(right_->path("new.bin")).st_mtim.tv_sec, time_t(0));
+        QCOMPARE(dotFiles(right_->root()), QStringList());
+
+        WatchedCopy watched;
+        watched.atCheckpoint = [&](kestrama::CopyCheckpoint) {
+            if (right_->exists("new.bin")) watched.sawTheName = true;
+        };
+        QVERIFY(watched
                     .copyFile(left("big.bin"), right("new.bin"), ExistingTarget::ReplacePlaceholder,
                               placeholder)
                     .ok());
+        QVERIFY(!watched.sawTheName);
         const struct stat filled = statOf(right_->path("new.bin"));
         QCOMPARE((FileIdentity{quint64(filled.st_dev), quint64(filled.st_ino)}), placeholder);
         QCOMPARE(right_->contents("new.bin"), QByteArray(600 * 1024, 'n'));
         QCOMPARE(QFileInfo(right_->path("new.bin")).lastModified(), old);
 
         FullDiskFileOperations fullDisk;
-        QCOMPARE(files_.createEmptyFile(right("full.bin"), placeholder).code, 0);
+        QCOMPARE(maker.createEmptyFile(right("full.bin"), placeholder).code, 0);
         QCOMPARE(fullDisk
                      .copyFile(left("big.bin"), right("full.bin"),
                                ExistingTarget::ReplacePlaceholder, placeholder)
                      .code,
                  ENOSPC);
-        QVERIFY(files_.removeFile(right("full.bin"), placeholder).ok());
         QVERIFY(!right_->exists("full.bin"));
+        QCOMPARE(files_.removeFile(right("full.bin"), placeholder).code, ENOENT);
         QCOMPARE(dotFiles(right_->root()), QStringList());
     }
 
@@ -300,7 +338,10 @@ private Q_SLOTS:
         if (creates) {
             QVERIFY(QFileInfo(right_->path("a/b")).isDir());
             QCOMPARE(QFileInfo(right_->path(target)).size(), 0);
+            // Cut off before its copy, it must never pass for newer than the source.
+            QCOMPARE(statOf(right_->path(target)).st_mtim.tv_sec, time_t(0));
         }
+        QCOMPARE(dotFiles(right_->root()), QStringList());
         QCOMPARE(right_->contents("old.txt"), QByteArray("keep me"));
         QVERIFY(
             QDir(outside.root()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));

@@ -16,6 +16,7 @@
 #include "support/scripted_prompter.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
+#include "test_sync_fixture.h"
 
 using kestrama::MessageAnswer;
 using kestrama::testing::TempTree;
@@ -23,27 +24,9 @@ using kestrama::testing::TempTree;
 namespace {
 
 const QString kCr(QChar(13));
-
-// The scripted answers, with a chance to change the files before an answer is given (the
-// user fixing the cause before pressing Retry). Stops a run that keeps failing.
-class FixingPrompter final : public kestrama::MessagePrompter {
-public:
-    MessageAnswer ask(const kestrama::MessageRequest& request) override {
-        if (beforeAnswer) beforeAnswer(int(answers.asked.size()) + 1);
-        if (answers.asked.size() >= 20) return MessageAnswer::Abort;
-        return answers.ask(request);
-    }
-    kestrama::testing::ScriptedPrompter answers;
-    std::function<void(int)> beforeAnswer;
-};
-
-QString copyDetail(const QString& from, const QString& to) {
-    return "Die Datei '" + from + "'" + kCr + "konnte nicht nach '" + to + "'" + kCr +
-           "kopiert werden.";
-}
-QString deleteDetail(const QString& path) {
-    return "Die Datei '" + path + "'" + kCr + "konnte nicht gelöscht werden.";
-}
+using kestrama::testing::copyDetail;
+using kestrama::testing::deleteDetail;
+using kestrama::testing::FixingPrompter;
 
 }  // namespace
 

@@ -1,0 +1,200 @@
+// The copy of the POSIX file operations: partial data never carries a real name.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include <vector>
+
+#include "platform/posix_file_operations.h"
+#include "platform/posix_file_steps.h"
+
+namespace kestrama {
+
+using namespace posix_steps;
+
+namespace {
+
+constexpr size_t kChunkSize = 256 * 1024;
+
+// Whether the copy may replace what stands at the target, by the caller's rule.
+FileResult checkExistingTarget(const struct stat& target, ExistingTarget existing,
+                               const FileIdentity& placeholder, const QByteArray& path) {
+    switch (existing) {
+        case ExistingTarget::Refuse:
+            return failure(EEXIST, path);
+        case ExistingTarget::ReplacePlaceholder:
+            if (identityOf(target) != placeholder) return failure(EEXIST, path);
+            return FileResult::success();
+        case ExistingTarget::Replace:
+            if (S_ISDIR(target.st_mode)) return failure(EISDIR, path);
+            return FileResult::success();
+    }
+    return failure(EINVAL, path);
+}
+
+// Moves the entry at `name` to a fresh hidden name.
+FileResult moveAside(int dirFd, const QByteArray& name, QByteArray& hidden,
+                     const QByteArray& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = temporaryName();
+        const int error = renameNoReplace(dirFd, name, candidate);
+        if (error == 0) {
+            hidden = candidate;
+            return FileResult::success();
+        }
+        if (error != EEXIST) return failure(error, path);
+    }
+    return failure(EEXIST, path);
+}
+
+// Gives the finished hidden file the target's name. It replaces what stands there only when
+// the row named that file, and then only while it is still what the drop read; an entry
+// that has appeared at a name the user saw empty stays.
+FileResult publish(int dirFd, const QByteArray& temporary, const QByteArray& name, bool replace,
+                   FileFingerprint seen, const QByteArray& path) {
+    if (replace && seen != 0) {
+        struct stat info {};
+        if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (FileResult unchanged = checkUnchanged(dirFd, name, seen, path); !unchanged.ok())
+                return unchanged;
+        } else if (errno == ENOENT) {
+            replace = false;  // gone meanwhile: nothing to replace, and nothing new is
+        } else {
+            return failure(errno, path);
+        }
+    }
+    int error = 0;
+    if (!replace)
+        error = renameNoReplace(dirFd, temporary, name);
+    else if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0)
+        error = errno;
+    return error == 0 ? FileResult::success() : failure(error, path);
+}
+
+}  // namespace
+
+FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath& target,
+                                         ExistingTarget existing, const FileIdentity& placeholder,
+                                         CopyProgress* progress) {
+    UniqueFd input;
+    struct stat sourceInfo {};
+    if (FileResult opened = openSource(source, input, sourceInfo, *roots_); !opened.ok())
+        return opened;
+    ParentDir to;
+    if (FileResult opened = openParent(target, to, *roots_); !opened.ok()) return opened;
+    const QByteArray targetPath = target.full();
+
+    struct stat targetInfo {};
+    const bool targetExists =
+        ::fstatat(to.fd.get(), to.name.constData(), &targetInfo, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!targetExists && errno != ENOENT) return failure(errno, targetPath);
+    if (targetExists) {
+        // The same file on both sides (one folder dropped twice, a hard link): nothing to do.
+        if (identityOf(targetInfo) == identityOf(sourceInfo)) return FileResult::success();
+        if (FileResult allowed = checkExistingTarget(targetInfo, existing, placeholder, targetPath);
+            !allowed.ok())
+            return allowed;
+        // Checked now to spare a copy that could not be used, and again as the copy takes
+        // the name.
+        if (existing == ExistingTarget::Replace)
+            if (FileResult unchanged =
+                    checkUnchanged(to.fd.get(), to.name, target.seen, targetPath);
+                !unchanged.ok())
+                return unchanged;
+    }
+
+    const CopyJob job{input.get(), sourceInfo, to.fd.get(), source.full(), targetPath, progress};
+    const FileResult result =
+        targetExists && existing == ExistingTarget::ReplacePlaceholder
+            ? copyIntoPlaceholder(job, to.name, placeholder)
+            : copyBesideTarget(job, to.name, existing == ExistingTarget::Replace, target.seen);
+    if (result.ok()) noteChange(to.fd.get());
+    return result;
+}
+
+// Writes the copy into a new hidden file beside the target, then gives it the target's name.
+FileResult PosixFileOperations::copyBesideTarget(const CopyJob& job, const QByteArray& name,
+                                                 bool replace, FileFingerprint seen) {
+    UniqueFd output;
+    QByteArray temporary;
+    FileResult result = createTemporary(job.directoryFd, 0600, output, temporary, job.targetPath);
+    if (result.ok()) result = finishCopy(job, std::move(output));
+    if (result.ok()) {
+        reached(CopyCheckpoint::BeforePublish);
+        result = publish(job.directoryFd, temporary, name, replace, seen, job.targetPath);
+    }
+    if (!result.ok() && !temporary.isEmpty()) ::unlinkat(job.directoryFd, temporary.constData(), 0);
+    return result;
+}
+
+// The empty file made for this copy is moved to a hidden name, filled there and moved back:
+// partial data never carries the target's name, and no inode is freed per copied file
+// (ext4 without a journal passes over recently freed inodes at every later allocation in
+// their group, which made large copies into new folders quadratic). After a failure it is
+// removed.
+FileResult PosixFileOperations::copyIntoPlaceholder(const CopyJob& job, const QByteArray& name,
+                                                    const FileIdentity& placeholder) {
+    // It was checked by identity just before: moved aside, it is opened and checked again,
+    // and whatever else was swapped in meanwhile goes back to its name untouched.
+    const int dirFd = job.directoryFd;
+    QByteArray hidden;
+    if (FileResult moved = moveAside(dirFd, name, hidden, job.targetPath); !moved.ok())
+        return moved;
+    UniqueFd output(::openat(dirFd, hidden.constData(),
+                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!output.isOpen() || ::fstat(output.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        identityOf(info) != placeholder) {
+        output.reset();
+        renameNoReplace(dirFd, hidden, name);
+        return failure(EEXIST, job.targetPath);
+    }
+    reached(CopyCheckpoint::PlaceholderHidden);
+
+    FileResult result = info.st_size == 0 || ::ftruncate(output.get(), 0) == 0
+                            ? finishCopy(job, std::move(output))
+                            : failure(errno, job.targetPath);
+    if (result.ok()) {
+        reached(CopyCheckpoint::BeforePublish);
+        result = publish(dirFd, hidden, name, false, 0, job.targetPath);
+    }
+    if (!result.ok()) ::unlinkat(dirFd, hidden.constData(), 0);
+    return result;
+}
+
+// Writes the data, then the source's permission bits and modification time, and closes.
+FileResult PosixFileOperations::finishCopy(const CopyJob& job, UniqueFd output) {
+    FileResult result = copyContents(job, output.get());
+    if (result.ok() && ::fchmod(output.get(), job.source.st_mode & 0777) != 0)
+        result = failure(errno, job.targetPath);
+    if (result.ok()) reached(CopyCheckpoint::BeforeTimeSet);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, job.source.st_mtim};
+    if (result.ok() && ::futimens(output.get(), times) != 0)
+        result = failure(errno, job.targetPath);
+    // A deferred write error (a full disk over the network) shows only at close.
+    if (::close(output.release()) != 0 && result.ok()) result = failure(errno, job.targetPath);
+    return result;
+}
+
+FileResult PosixFileOperations::copyContents(const CopyJob& job, int targetFd) {
+    std::vector<char> buffer(kChunkSize);
+    for (;;) {
+        const ssize_t got = ::read(job.sourceFd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return failure(errno, job.sourcePath);
+        if (got == 0) return FileResult::success();
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t written = writeChunk(targetFd, buffer.data() + done, size_t(got - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0) return failure(errno, job.targetPath);
+            if (written == 0) return failure(ENOSPC, job.targetPath);
+            done += written;
+        }
+        reached(CopyCheckpoint::ChunkWritten);
+        if (job.progress && !job.progress->copied(got))
+            return FileResult::refused(FailureCause::Abandoned, job.targetPath);
+    }
+}
+
+}  // namespace kestrama

@@ -1,0 +1,25 @@
+#include "sync/copy_yield.h"
+
+#include "main_window/run_context.h"
+
+namespace kestrama {
+
+CopyYield::CopyYield(RunContext& ctx) : ctx_(ctx) {
+    sinceTurn_.start();
+}
+
+bool CopyYield::copied(qint64 bytes) {
+    if (ctx_.guard.stopRequested()) return false;
+    bytesSinceTurn_ += bytes;
+    if (bytesSinceTurn_ < kTurnBytes && sinceTurn_.elapsed() < kTurnMs) return true;
+    restart();
+    if (ctx_.view.speedCheckValue() != 0) return true;
+    return ctx_.yieldToUi();
+}
+
+void CopyYield::restart() {
+    bytesSinceTurn_ = 0;
+    sinceTurn_.start();
+}
+
+}  // namespace kestrama

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeView>
+#include <cerrno>
+#include <functional>
+#include <memory>
+
+#include "main_window/form1.h"
+#include "platform/posix_file_operations.h"
+#include "support/controls.h"
+#include "support/counting_yield.h"
+#include "support/drop_events.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_tree.h"
+
+namespace kestrama::testing {
+
+// The scripted answers, with a chance to change the files before an answer is given (the
+// user fixing the cause before pressing Retry). Stops a run that keeps failing.
+class FixingPrompter final : public MessagePrompter {
+public:
+    MessageAnswer ask(const MessageRequest& request) override {
+        if (beforeAnswer) beforeAnswer(int(answers.asked.size()) + 1);
+        if (answers.asked.size() >= 20) return MessageAnswer::Abort;
+        return answers.ask(request);
+    }
+    ScriptedPrompter answers;
+    std::function<void(int)> beforeAnswer;
+};
+
+// The real file layer, with ways in for what a test cannot cause for real (it runs as
+// root): a placeholder that cannot be removed, a flush that fails as on a dying disk, and a
+// copy cut off at one of its checkpoints.
+class SeamedFileOperations final : public PosixFileOperations {
+public:
+    FileResult createEmptyFile(const SidePath& file, FileIdentity& created) override {
+        const FileResult result = PosixFileOperations::createEmptyFile(file, created);
+        if (afterPlaceholder) afterPlaceholder();
+        return result;
+    }
+    FileResult removeFile(const SidePath& file, const FileIdentity& only = {}) override {
+        if (only.isValid() && placeholderStuck) return FileResult::failure(EBUSY, file.full());
+        return PosixFileOperations::removeFile(file, only);
+    }
+
+    std::function<void()> afterPlaceholder;
+    std::function<void(CopyCheckpoint)> atCheckpoint;
+    bool placeholderStuck = false;
+    bool flushFails = false;
+
+protected:
+    void reached(CopyCheckpoint checkpoint) override {
+        if (atCheckpoint) atCheckpoint(checkpoint);
+    }
+    int syncFileSystem(int fd) override {
+        if (!flushFails) return PosixFileOperations::syncFileSystem(fd);
+        errno = EIO;
+        return -1;
+    }
+};
+
+// A shown main window with two real folders that a test drops as the user does, marks rows
+// of and synchronises.
+class SyncWindow {
+public:
+    SyncWindow() {
+        form = std::make_unique<Form1>(
+            PlatformServices{&prompter, nullptr, nullptr, &yield, nullptr, nullptr, &files});
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) qFatal("the window is not shown");
+    }
+
+    ComparisonList& list() { return form->list(); }
+    QList<MessageRequest>& boxes() { return prompter.answers.asked; }
+
+    void dropLeft(const QByteArray& folder) { drop(folder, 10); }
+    void dropRight(const QByteArray& folder) { drop(folder, 300); }
+    void drop(const QByteArray& folder, int x) {
+        dropOn(control<QTreeView>(form.get(), "Liste")->viewport(), *urlData({folder}), x);
+    }
+    // Drops both trees' roots.
+    void dropBoth() {
+        dropLeft(left.nativeRoot());
+        dropRight(right.nativeRoot());
+    }
+
+    // The row whose left name, or else right name, is name; -1 when there is none.
+    int rowOf(const QByteArray& name) {
+        for (int row = 0; row < list().size(); ++row)
+            if (list().leftNative(row) == name) return row;
+        for (int row = 0; row < list().size(); ++row)
+            if (list().rightNative(row) == name) return row;
+        return -1;
+    }
+    void mark(const QByteArray& name, const QString& marker) {
+        const int row = rowOf(name);
+        if (row < 0) qFatal("no row %s", name.constData());
+        list().setMarker(row, marker);
+    }
+    // Starts the run as the user does: age mode, then the synchronise button.
+    void synchronise() {
+        control<QRadioButton>(form.get(), "CompModeOpt1")->click();
+        control<QPushButton>(form.get(), "Btn7")->click();
+    }
+
+    TempTree left;
+    TempTree right;
+    FixingPrompter prompter;
+    CountingYield yield;
+    SeamedFileOperations files;
+    std::unique_ptr<Form1> form;
+};
+
+// The text of the synchronisation's error box for a detail text and a cause.
+inline QString syncBoxText(const QString& detail, const QString& reason = {}) {
+    const QString cr(QChar(13));
+    return "Abgleichsfehler:" + cr + cr + detail +
+           (reason.isEmpty() ? "" : cr + "Grund: " + reason) + cr + cr +
+           "Bitte quittieren oder abbrechen";
+}
+
+inline QString copyDetail(const QString& from, const QString& to) {
+    const QString cr(QChar(13));
+    return "Die Datei '" + from + "'" + cr + "konnte nicht nach '" + to + "'" + cr +
+           "kopiert werden.";
+}
+
+// A file's modification time to the nanosecond (zero when it is missing).
+inline struct timespec modificationTime(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return info.st_mtim;
+}
+
+inline bool setModificationTime(const QString& path, struct timespec time) {
+    const struct timespec times[2] = {time, time};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+inline QString deleteDetail(const QString& path) {
+    return "Die Datei '" + path + "'" + QChar(13) + "konnte nicht gelöscht werden.";
+}
+
+}  // namespace kestrama::testing

@@ -1,5 +1,7 @@
 #include "sync/failure_reason.h"
 
+#include "platform/error_reason.h"
+
 namespace kestrama {
 
 QString failureReason(const FileResult& failure) {
@@ -13,7 +15,7 @@ QString failureReason(const FileResult& failure) {
         case FailureCause::Abandoned:
             return {};  // the program is ending: no box
         case FailureCause::System:
-            return systemErrorReason(failure.code);
+            return errorReason(failure.code);
     }
     return {};
 }
@@ -22,10 +24,6 @@ QString leftoverPlaceholderReason(const FileResult&) {
     return QStringLiteral(
         "Die leere Datei, die für die Kopie angelegt wurde, konnte nicht "
         "wieder entfernt werden.");
-}
-
-QString systemErrorReason(int) {
-    return {};
 }
 
 }  // namespace kestrama

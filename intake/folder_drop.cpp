@@ -1,6 +1,7 @@
 #include "intake/folder_drop.h"
 
 #include <QStringList>
+#include <cerrno>
 #include <exception>
 #include <optional>
 #ifdef __GLIBC__
@@ -13,6 +14,7 @@
 #include "intake/scan_dir.h"
 #include "main_window/run_context.h"
 #include "main_window/status.h"
+#include "platform/error_reason.h"
 #include "platform/native_path.h"
 
 namespace kestrama {
@@ -138,12 +140,23 @@ bool fillFromFolder(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
     return true;
 }
 
-void reportUnreadable(RunContext& ctx, const std::vector<QByteArray>& folders) {
+// Why a folder could not be read, as the synchronisation's error box says it.
+QString unreadableReason(int code) {
+    if (code == ELOOP)
+        return QStringLiteral("Der Ordner liegt auf seinem eigenen Weg schon einmal (Schleife).");
+    return errorReason(code);
+}
+
+void reportUnreadable(RunContext& ctx, const std::vector<QByteArray>& folders,
+                      const std::vector<int>& causes) {
     if (folders.empty()) return;
     QStringList lines{QStringLiteral(
         "Einige Verzeichnisse konnten nicht gelesen werden; ihre Dateien fehlen in der Liste:")};
-    for (std::size_t k = 0; k < folders.size() && k < kUnreadableListed; ++k)
+    for (std::size_t k = 0; k < folders.size() && k < kUnreadableListed; ++k) {
         lines << displayName(folders[k]);
+        const QString reason = k < causes.size() ? unreadableReason(causes[k]) : QString();
+        if (!reason.isEmpty()) lines << QStringLiteral("Grund: ") + reason;
+    }
     if (folders.size() > kUnreadableListed) lines << QStringLiteral("...");
     ctx.prompter.ask({lines.join(QLatin1Char('\r')), MessageButtons::Ok, MessageIcon::Warning, 0,
                       productName()});
@@ -183,9 +196,10 @@ void Liste_OLEDragDrop(RunContext& ctx, const QMimeData& data, int x, int header
         leftDrop = x < header1Width;
         finished = fillOrRefuseTheRest(ctx, *folder, leftDrop);
         const std::vector<QByteArray> unreadable = std::move(AAE::UnreadableDirs);
+        const std::vector<int> causes = std::move(AAE::UnreadableCauses);
         AAE::ResetFoundFiles();
         returnFreedMemory();
-        if (finished) reportUnreadable(ctx, unreadable);
+        if (finished) reportUnreadable(ctx, unreadable, causes);
     }
 
     // The comparison that may start now is a run of its own.

@@ -1,5 +1,7 @@
 #include "intake/scan_dir.h"
 
+#include <cerrno>
+
 #include "main_window/run_context.h"
 
 namespace AAE {
@@ -8,10 +10,12 @@ FoundFileList FoundFiles;
 std::vector<qint64> FoundFileTimes{0};
 std::vector<kestrama::FileFingerprint> FoundFileFingerprints{0};
 std::vector<QByteArray> UnreadableDirs;
+std::vector<int> UnreadableCauses;
 
 void ResetFoundFiles() {
     ReleaseFoundFiles();
     std::vector<QByteArray>().swap(UnreadableDirs);
+    std::vector<int>().swap(UnreadableCauses);
 }
 
 void ReleaseFoundFiles() {
@@ -43,7 +47,11 @@ bool ScanDir(kestrama::RunContext& ctx, const QByteArray& path) {
         const QByteArray prefix = directory.endsWith('/') ? directory : directory + '/';
 
         entries.clear();
-        if (!ctx.directories.list(directory, isRoot, entries)) UnreadableDirs.push_back(directory);
+        errno = 0;
+        if (!ctx.directories.list(directory, isRoot, entries)) {
+            UnreadableCauses.push_back(errno);
+            UnreadableDirs.push_back(directory);
+        }
         isRoot = false;
 
         // Subdirectories go on the stack in listed order, so the one listed last comes first.

@@ -23,11 +23,13 @@ extern std::vector<qint64> FoundFileTimes;
 extern std::vector<kestrama::FileFingerprint> FoundFileFingerprints;
 // Directories the scans since the last reset could not read (full paths, no trailing '/').
 extern std::vector<QByteArray> UnreadableDirs;
+// UnreadableCauses[k] is the system's error code for UnreadableDirs[k] (0 when unknown).
+extern std::vector<int> UnreadableCauses;
 
 // Empties the arrays, leaving FoundFiles, FoundFileTimes and FoundFileFingerprints with
 // their element 0.
 void ResetFoundFiles();
-// The same for all but UnreadableDirs, giving their memory back.
+// The same for all but UnreadableDirs and UnreadableCauses, giving their memory back.
 void ReleaseFoundFiles();
 
 // Appends every file below path (given with or without a trailing '/') to FoundFiles: each

@@ -36,8 +36,9 @@ public:
     // directories are reported: links to directories, FIFOs, sockets, devices and broken
     // links are left out, and so is an entry that vanishes while it is being read.
     // followLink: whether directory itself may be a link (only a dropped root may).
-    // Returns false when the directory could not be opened or read to its end; the entries
-    // read until then are still appended.
+    // Returns false when the directory could not be opened or read to its end, with errno
+    // telling why (ELOOP: the folder is already on the way to it); the entries read until
+    // then are still appended.
     virtual bool list(const QByteArray& directory, bool followLink,
                       std::vector<DirectoryEntry>& entries) = 0;
 

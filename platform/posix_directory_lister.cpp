@@ -96,7 +96,10 @@ bool PosixDirectoryLister::list(const QByteArray& directory, bool followLink,
     if (!dir) return false;
     const int fd = ::dirfd(dir.get());
     // Only a dropped root may be a link: listing one starts a new walk.
-    if (!enterFolder(fd, directory, followLink)) return false;
+    if (!enterFolder(fd, directory, followLink)) {
+        errno = ELOOP;
+        return false;
+    }
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());

@@ -537,9 +537,15 @@ private Q_SLOTS:
         const QStringList lines = box.text.split('\r');
         QCOMPARE(lines.first(), QStringLiteral("Einige Verzeichnisse konnten nicht gelesen werden; "
                                                "ihre Dateien fehlen in der Liste:"));
-        QCOMPARE(lines.size(), 7);
+        // Each of the first five folders, with the cause on a line of its own.
+        QCOMPARE(lines.size(), 12);
         QCOMPARE(lines.last(), QStringLiteral("..."));
-        for (int k = 1; k <= 5; ++k) QVERIFY(lines[k].startsWith(tree.root() + "/locked"));
+        for (int k = 0; k < 5; ++k) {
+            QVERIFY(lines[1 + 2 * k].startsWith(tree.root() + "/locked"));
+            QCOMPARE(
+                lines[2 + 2 * k],
+                QStringLiteral("Grund: Keine Berechtigung für diese Datei oder diesen Ordner."));
+        }
         QCOMPARE(box.icon, kestrama::MessageIcon::Warning);
         QCOMPARE(box.buttons, kestrama::MessageButtons::Ok);
         QCOMPARE(box.title, QStringLiteral("Kestrama"));

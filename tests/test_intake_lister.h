@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+
 #include <QSet>
 #include <map>
 
@@ -17,7 +19,10 @@ public:
     bool list(const QByteArray& directory, bool followLink,
               std::vector<DirectoryEntry>& entries) override {
         listed << directory;
-        if (unreadable.contains(directory)) return false;
+        if (unreadable.contains(directory)) {
+            errno = EACCES;  // as the system says for a folder without read permission
+            return false;
+        }
         if (const auto found = scripted.find(directory); found != scripted.end()) {
             entries.insert(entries.end(), found->second.begin(), found->second.end());
             return true;

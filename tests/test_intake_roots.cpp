@@ -182,7 +182,7 @@ private Q_SLOTS:
         dropFolder(root, kLeftX);
         verifyLoopRefused(root + "/a/b/again\rand again",
                           {"a/b/inner.txt", "c/twin/not a loop.txt", "file.txt"});
-        QVERIFY(prompter_.asked.first().text.endsWith("/a/b/again\uFFFDand again"));
+        QVERIFY(prompter_.asked.first().text.contains("/a/b/again\uFFFDand again\r"));
 
         // The next drop walks afresh.
         lister_.aliases.clear();
@@ -229,8 +229,11 @@ private:
         QCOMPARE(leftNames(), rows);
         QCOMPARE(prompter_.asked.size(), 1);
         const QStringList lines = prompter_.asked.first().text.split('\r');
-        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[1], kestrama::displayName(loop));
+        QCOMPARE(lines[2],
+                 QStringLiteral("Grund: Der Ordner liegt auf seinem eigenen Weg schon einmal "
+                                "(Schleife)."));
     }
 };
 

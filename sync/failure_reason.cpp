@@ -1,8 +1,24 @@
 #include "sync/failure_reason.h"
 
+#include <cerrno>
+
 #include "platform/error_reason.h"
 
 namespace kestrama {
+
+namespace {
+
+// The file layer refuses a path without a file or without a root before the system sees
+// it; those cases have words of their own.
+QString systemReason(const FileResult& failure) {
+    if (failure.code == EINVAL && failure.path.isEmpty())
+        return QStringLiteral("Auf dieser Seite der Zeile gibt es keine Datei.");
+    if (failure.code == EINVAL && !failure.path.startsWith('/'))
+        return QStringLiteral("Für diese Seite wurde noch kein Ordner abgelegt.");
+    return errorReason(failure.code);
+}
+
+}  // namespace
 
 QString failureReason(const FileResult& failure) {
     switch (failure.cause) {
@@ -15,7 +31,7 @@ QString failureReason(const FileResult& failure) {
         case FailureCause::Abandoned:
             return {};  // the program is ending: no box
         case FailureCause::System:
-            return errorReason(failure.code);
+            return systemReason(failure);
     }
     return {};
 }

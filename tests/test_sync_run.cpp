@@ -133,36 +133,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("leftName");
         QTest::addColumn<QString>("rightName");
         QTest::addColumn<QString>("detail");  // {L} and {R} stand for the roots
+        QTest::addColumn<QString>("reason");  // the line "Grund: " names the system's cause
+        const QString missing = "Die Datei oder der Ordner ist nicht vorhanden.";
+        const QString noFile = "Auf dieser Seite der Zeile gibt es keine Datei.";
         QTest::newRow("copy right, source gone")
             << "-->"
             << "gone.txt"
-            << "r.txt" << copyDetail("{L}gone.txt", "{R}r.txt");
-        QTest::newRow("copy right, no left file") << "-->"
-                                                  << ""
-                                                  << "r.txt" << copyDetail("", "{R}r.txt");
+            << "r.txt" << copyDetail("{L}gone.txt", "{R}r.txt") << missing;
+        QTest::newRow("copy right, no left file")
+            << "-->"
+            << ""
+            << "r.txt" << copyDetail("", "{R}r.txt") << noFile;
         QTest::newRow("copy left, source gone")
             << "<--"
             << "l.txt"
-            << "gone.txt" << copyDetail("{R}gone.txt", "{L}l.txt");
+            << "gone.txt" << copyDetail("{R}gone.txt", "{L}l.txt") << missing;
         QTest::newRow("copy left, target side empty")
             << "<--"
             << ""
-            << "gone/n.txt" << copyDetail("{R}gone/n.txt", "{L}gone/n.txt");
+            << "gone/n.txt" << copyDetail("{R}gone/n.txt", "{L}gone/n.txt") << missing;
         QTest::newRow("delete right, no right file") << "X->"
                                                      << "l.txt"
-                                                     << "" << deleteDetail("");
-        QTest::newRow("delete left, file gone") << "<-X"
-                                                << "gone.txt"
-                                                << "r.txt" << deleteDetail("{L}gone.txt");
-        QTest::newRow("delete both, right gone") << "XX"
-                                                 << "both.txt"
-                                                 << "gone.txt" << deleteDetail("{R}gone.txt");
+                                                     << "" << deleteDetail("") << noFile;
+        QTest::newRow("delete left, file gone")
+            << "<-X"
+            << "gone.txt"
+            << "r.txt" << deleteDetail("{L}gone.txt") << missing;
+        QTest::newRow("delete both, right gone")
+            << "XX"
+            << "both.txt"
+            << "gone.txt" << deleteDetail("{R}gone.txt") << missing;
     }
     void errorBox() {
         QFETCH(QString, marker);
         QFETCH(QString, leftName);
         QFETCH(QString, rightName);
         QFETCH(QString, detail);
+        QFETCH(QString, reason);
         left_->addFile("l.txt", "left");
         left_->addFile("both.txt");
         right_->addFile("r.txt", "right");
@@ -173,8 +180,8 @@ private Q_SLOTS:
         QCOMPARE(boxes().size(), 1);
         const kestrama::MessageRequest& box = boxes().first();
         detail.replace("{L}", left_->root() + "/").replace("{R}", right_->root() + "/");
-        QCOMPARE(box.text, "Abgleichsfehler:" + kCr + kCr + detail + kCr + kCr +
-                               "Bitte quittieren oder abbrechen");
+        QCOMPARE(box.text, "Abgleichsfehler:" + kCr + kCr + detail + kCr + "Grund: " + reason +
+                               kCr + kCr + "Bitte quittieren oder abbrechen");
         QCOMPARE(box.buttons, kestrama::MessageButtons::AbortRetryIgnore);
         QCOMPARE(box.defaultButton, 1);
         QCOMPARE(box.icon, kestrama::MessageIcon::Critical);
@@ -262,7 +269,13 @@ private Q_SLOTS:
         };
         synchronise();
         QCOMPARE(boxes().size(), 2);
-        QCOMPARE(boxes()[1].text, boxes()[0].text);
+        // The same operation both times; only its cause changed with the folder gone.
+        const QStringList first = boxes()[0].text.split(kCr);
+        const QStringList second = boxes()[1].text.split(kCr);
+        QCOMPARE(first.size(), 8);
+        QCOMPARE(first[5], "Grund: Ein Teil des Pfads ist kein Ordner, sondern eine Datei.");
+        QCOMPARE(second[5], "Grund: Die Datei oder der Ordner ist nicht vorhanden.");
+        QCOMPARE(second.mid(0, 5), first.mid(0, 5));
         QVERIFY(!right_->exists("a"));
         QCOMPARE(list().size(), 1);
     }

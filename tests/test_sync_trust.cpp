@@ -294,7 +294,8 @@ private Q_SLOTS:
         QCOMPARE(w_->boxes().size(), 1);
         QCOMPARE(w_->boxes()[0].text,
                  syncBoxText(copyDetail(L("new/gone.txt"), R("root/new/gone.txt")),
-                             "Die leere Datei, die für die Kopie angelegt wurde, konnte nicht "
+                             "Die Datei oder der Ordner ist nicht vorhanden. Die leere Datei, die "
+                             "für die Kopie angelegt wurde, konnte nicht "
                              "wieder entfernt werden."));
         // What stayed is empty and dated to the epoch: it never passes for newer.
         QCOMPARE(QFileInfo(R("root/new/gone.txt")).size(), 0);

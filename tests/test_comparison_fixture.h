@@ -3,17 +3,11 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QProgressBar>
 #include <functional>
-#include <memory>
 
 #include "comparison/vergleichen.h"
-#include "main_window/form1.h"
-#include "main_window/run_context.h"
 #include "platform/posix_content_reader.h"
-#include "support/counting_yield.h"
-#include "support/scripted_prompter.h"
-#include "support/temp_tree.h"
+#include "support/run_fixture.h"
 
 namespace kestrama::testing {
 
@@ -58,47 +52,29 @@ public:
     std::function<void(const QByteArray&)> afterRead;
 };
 
-// A main window on real folders, with a list the test fills row by row.
-class ComparisonFixture {
+// The runs on real folders, with a list the test fills row by row and a watched reader.
+class ComparisonFixture : public RunFixture {
 public:
-    ComparisonFixture() {
-        form = std::make_unique<Form1>(
-            PlatformServices{&prompter, nullptr, nullptr, &yield, nullptr, &reader});
-        form->roots().LeftDir = left.nativeRoot() + '/';
-        form->roots().RightDir = right.nativeRoot() + '/';
-    }
+    ComparisonFixture() { contents = &reader; }
 
     // Appends a row; an empty name leaves that side empty. Every row starts with a marker
     // the run must replace.
     int addRow(const QByteArray& leftName, const QByteArray& rightName, const char* leftStamp = "",
                const char* rightStamp = "") {
-        ComparisonList& list = form->list();
-        list.appendRow(leftName);
-        const int row = list.size() - 1;
-        list.setRightNative(row, rightName);
-        list.setLeftStamp(row, StampText::fromString(QString::fromLatin1(leftStamp)));
-        list.setRightStamp(row, StampText::fromString(QString::fromLatin1(rightStamp)));
-        list.setMarker(row, QStringLiteral("XX"));
-        return row;
+        return RunFixture::addRow(leftName, rightName, QStringLiteral("XX"), leftStamp, rightStamp);
     }
 
     void run(bool binary) {
-        RunContext ctx = form->runContext();
+        RunContext ctx = context();
         common::Vergleichen(ctx, binary);
     }
 
-    QString marker(int row) { return form->list().marker(row); }
-    QProgressBar* progressBar() { return form->findChild<QProgressBar*>(QStringLiteral("Pbar")); }
+    QString marker(int row) { return list.marker(row); }
     QString reportText() const {
         return prompter.asked.isEmpty() ? QString() : prompter.asked.last().text;
     }
 
-    TempTree left;
-    TempTree right;
-    ScriptedPrompter prompter;
-    CountingYield yield;
     WatchedReader reader;
-    std::unique_ptr<Form1> form;
 };
 
 }  // namespace kestrama::testing

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeView>
@@ -7,14 +8,16 @@
 #include "main_window/form1.h"
 #include "support/counting_yield.h"
 #include "support/drop_events.h"
+#include "support/list_rows.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 
 using kestrama::testing::TempTree;
 
-// The comparison that starts by itself at the end of a drop when SofortStartCheck is set:
-// after a right drop and after data without files, never after a left drop.
+// How the window starts a comparison: the compare button in the selected mode, and by
+// itself at the end of a drop when SofortStartCheck is set: after a right drop and after
+// data without files, never after a left drop.
 class ImmediateComparisonTest : public QObject {
     Q_OBJECT
 
@@ -36,13 +39,31 @@ private:
 private Q_SLOTS:
     void init() {
         prompter_ = {};
-        form_ = std::make_unique<Form1>(kestrama::PlatformServices{&prompter_, nullptr, nullptr, &yield_});
+        form_ = std::make_unique<Form1>(
+            kestrama::PlatformServices{&prompter_, nullptr, nullptr, &yield_});
         prompter_.script({});  // every report is answered with its default
         left_.addFile("same.txt", "abc");
         right_.addFile("same.txt", "abc");
         right_.addFile("new/only.txt", "x");
     }
     void cleanup() { form_.reset(); }
+
+    void compareButtonRunsTheSelectedMode_data() {
+        QTest::addColumn<bool>("binary");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("binary") << true << "?";
+        QTest::newRow("age") << false << "? -->";
+    }
+    void compareButtonRunsTheSelectedMode() {
+        QFETCH(bool, binary);
+        QFETCH(QString, marker);
+        form_->roots() = {left_.nativeRoot() + '/', right_.nativeRoot() + '/'};
+        kestrama::testing::addRow(form_->list(), "only left", "", "XX");
+        form_->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")->setChecked(true);
+        form_->findChild<QPushButton*>("Btn8")->click();
+        QCOMPARE(form_->list().marker(0), marker);
+        QCOMPARE(reports(), 1);
+    }
 
     void startsAfterRightDropsAndTextOnly_data() {
         QTest::addColumn<bool>("checked");
@@ -57,14 +78,17 @@ private Q_SLOTS:
         form_->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")->setChecked(true);
         form_->findChild<QCheckBox*>("SofortStartCheck")->setChecked(checked);
 
-        kestrama::testing::dropOn(listViewport(), *kestrama::testing::urlData({left_.nativeRoot()}), 10);
+        kestrama::testing::dropOn(listViewport(), *kestrama::testing::urlData({left_.nativeRoot()}),
+                                  10);
         QCOMPARE(reports(), 0);  // never after a left drop
         QCOMPARE(form_->list().marker(0), QString());
 
-        kestrama::testing::dropOn(listViewport(), *kestrama::testing::urlData({right_.nativeRoot()}), 300);
+        kestrama::testing::dropOn(listViewport(),
+                                  *kestrama::testing::urlData({right_.nativeRoot()}), 300);
         QCOMPARE(reports(), checked ? 1 : 0);
         if (checked) {
-            const QString title = binary ? "Ergebnis des Binärvergleichs" : "Ergebnis des Versionsvergleichs";
+            const QString title =
+                binary ? "Ergebnis des Binärvergleichs" : "Ergebnis des Versionsvergleichs";
             QVERIFY(prompter_.asked.last().text.startsWith(title));
             QVERIFY(form_->isCompareButtonEnabled());
             QVERIFY(!form_->runGuard().isBusy());

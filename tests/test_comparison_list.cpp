@@ -14,7 +14,8 @@ namespace {
 // What a view sees of column 1.
 QStringList viewColumn(const ComparisonList& list) {
     QStringList texts;
-    for (int row = 0; row < list.rowCount(); ++row) texts << list.data(list.index(row, 0), Qt::DisplayRole).toString();
+    for (int row = 0; row < list.rowCount(); ++row)
+        texts << list.data(list.index(row, 0), Qt::DisplayRole).toString();
     return texts;
 }
 
@@ -64,8 +65,12 @@ private Q_SLOTS:
 
     // Stamps are kept compactly; every text, usual form or not, reads back as written.
     void stampsReadBackAsWritten() {
-        const QStringList texts{"2001.03.05 21:07:04", "0000.01.01 00:00:00", "9999.12.31 23:59:59",
-                                "", "2001.06.15 14:0", "2001.06.15 14:03:5x",
+        const QStringList texts{"2001.03.05 21:07:04",
+                                "0000.01.01 00:00:00",
+                                "9999.12.31 23:59:59",
+                                "",
+                                "2001.06.15 14:0",
+                                "2001.06.15 14:03:5x",
                                 QString::fromLatin1("2001.06.15 14:0\xe9:00")};
         ComparisonList list;
         for (const QString& text : texts) {
@@ -135,8 +140,10 @@ private Q_SLOTS:
     void descendingSortKeepsEqualRowsInOrder() {
         ComparisonList list;
         fill(list, {"b", "a", "b", "c"}, {"1", "2", "3", "4"});
-        const char* stamps[] = {"2001.01.01 10:00:00", "2001.01.01 09:00:00", "2001.01.01 10:00:00", ""};
-        for (int row = 0; row < 4; ++row) list.setText(row, ListColumn::LeftStamp, QString::fromLatin1(stamps[row]));
+        const char* stamps[] = {"2001.01.01 10:00:00", "2001.01.01 09:00:00", "2001.01.01 10:00:00",
+                                ""};
+        for (int row = 0; row < 4; ++row)
+            list.setText(row, ListColumn::LeftStamp, QString::fromLatin1(stamps[row]));
         list.setSortOrder(Qt::DescendingOrder);
         list.setAutoSort(true);
         QCOMPARE(column(list, ListColumn::Marker), (QStringList{"4", "1", "3", "2"}));
@@ -181,10 +188,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("autoSort");
         QTest::addColumn<int>("last");
         QTest::newRow("first click sorts ascending") << QList<int>{3} << 2 << false << true << 3;
-        QTest::newRow("second click on it descending") << QList<int>{3, 3} << 2 << true << true << 3;
-        QTest::newRow("third click ascending again") << QList<int>{3, 3, 3} << 2 << false << true << 3;
-        QTest::newRow("other header keeps direction") << QList<int>{1, 1, 3} << 2 << true << true << 3;
-        QTest::newRow("first click on header 1 after start") << QList<int>{1} << 0 << false << true << 1;
+        QTest::newRow("second click on it descending")
+            << QList<int>{3, 3} << 2 << true << true << 3;
+        QTest::newRow("third click ascending again")
+            << QList<int>{3, 3, 3} << 2 << false << true << 3;
+        QTest::newRow("other header keeps direction")
+            << QList<int>{1, 1, 3} << 2 << true << true << 3;
+        QTest::newRow("first click on header 1 after start")
+            << QList<int>{1} << 0 << false << true << 1;
         QTest::newRow("header 2 groups by marker") << QList<int>{2} << 1 << false << true << 2;
     }
 

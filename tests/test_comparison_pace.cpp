@@ -1,5 +1,3 @@
-#include <QCheckBox>
-#include <QPushButton>
 #include <QTest>
 
 #include "comparison/content_comparison.h"
@@ -101,9 +99,9 @@ private Q_SLOTS:
         f.left.addFile("big", contents);
         f.right.addFile("big", contents);
         f.addRow("big", "big");
-        f.form->findChild<QCheckBox*>("SpeedCheck")->setChecked(speedCheck);
+        f.view.speedCheck = speedCheck ? 1 : 0;
         f.yield.onYield = [&](int) {
-            QVERIFY(!f.form->findChild<QPushButton*>("Btn8")->isEnabled());
+            QVERIFY(!f.view.compareButtonEnabled);
             QCOMPARE(f.marker(0), QStringLiteral("XX"));
         };
 
@@ -123,7 +121,7 @@ private Q_SLOTS:
         f.right.addFile("big", contents);
         f.addRow("big", "big");
         f.addRow("big", "big");
-        f.yield.onYield = [&](int) { f.form->runGuard().requestStop(); };
+        f.yield.onYield = [&](int) { f.guard.requestStop(); };
 
         f.run(true);
 
@@ -132,9 +130,9 @@ private Q_SLOTS:
         QCOMPARE(f.reader.opened.size(), 2);  // the second pair is never opened
         QVERIFY(f.reader.openPaths.isEmpty());
         QVERIFY(f.prompter.asked.isEmpty());
-        QVERIFY(f.form->findChild<QPushButton*>("Btn8")->isEnabled());
-        QCOMPARE(f.progressBar()->value(), 0);
-        QVERIFY(!f.form->runGuard().isBusy());
+        QVERIFY(f.view.compareButtonEnabled);
+        QCOMPARE(f.view.progressBarValue(), 0);
+        QVERIFY(!f.guard.isBusy());
     }
 };
 

@@ -1,7 +1,3 @@
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 
 #include "comparison/comparison_report.h"
@@ -147,9 +143,8 @@ private Q_SLOTS:
             f.addRow("", "rechts");
             f.addRow("beide", "beide");
         }
-        QGuiApplication::clipboard()->setText("unverändert");
+        f.clipboard.texts << "unverändert";
         f.prompter.script({answer});
-        QSignalSpy progressValues(f.progressBar(), &QProgressBar::valueChanged);
 
         f.run(true);
 
@@ -159,12 +154,14 @@ private Q_SLOTS:
         QCOMPARE(box.icon, kestrama::MessageIcon::Information);
         QCOMPARE(box.defaultButton, 0);
         QCOMPARE(box.title, QStringLiteral("Kestrama"));
-        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
-        QCOMPARE(f.form->panelText(2), status);
+        QCOMPARE(f.clipboard.text(), clipboard);
+        QCOMPARE(f.view.panels[2], status);
+        // The bar shows a value when its whole-number part changes.
         QList<int> shown;
-        for (const QList<QVariant>& signal : progressValues) shown << signal.first().toInt();
+        for (const double percent : f.view.progress)
+            if (int(percent) != (shown.isEmpty() ? 0 : shown.last())) shown << int(percent);
         QCOMPARE(shown, progress);
-        QVERIFY(f.form->findChild<QPushButton*>("Btn8")->isEnabled());
+        QVERIFY(f.view.compareButtonEnabled);
     }
 };
 

@@ -1,11 +1,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTest>
 
 #include "support/test_registry.h"
@@ -41,13 +38,6 @@ QString joinLines(const QStringList& lines) {
 
 class ComparisonRunTest : public QObject {
     Q_OBJECT
-
-    QPushButton* compareButton(ComparisonFixture& f) {
-        return f.form->findChild<QPushButton*>("Btn8");
-    }
-    QCheckBox* check(ComparisonFixture& f, const char* name) {
-        return f.form->findChild<QCheckBox*>(name);
-    }
 
 private Q_SLOTS:
     // Every binary marker on real files, the way each pair was read, and the report of the run.
@@ -138,7 +128,7 @@ private Q_SLOTS:
             {"", "h", "", "2001.06.15 14:03:05", "? <--"},
         };
         for (const auto& c : cases) f.addRow(c.left, c.right, c.leftStamp, c.rightStamp);
-        f.form->roots() = {};
+        f.roots = {};
 
         f.run(false);
 
@@ -276,23 +266,23 @@ private Q_SLOTS:
         ComparisonFixture f;
         for (int i = 0; i < 25; ++i)
             f.addRow("n", "n", "2001.06.15 14:03:05", "2001.06.15 14:03:05");
-        check(f, "SpeedCheck")->setChecked(speedAtStart);
+        f.view.speedCheck = speedAtStart ? 1 : 0;
         f.yield.onYield = [&](int turn) {
             const int rowsDone = 8 * turn;
             QVERIFY(rowsDone < 25);
             QCOMPARE(f.marker(rowsDone - 1), QStringLiteral("="));
             QCOMPARE(f.marker(rowsDone), QStringLiteral("XX"));
-            QCOMPARE(f.progressBar()->value(), rowsDone * 100 / 25);
-            QVERIFY(!compareButton(f)->isEnabled());
-            QCOMPARE(f.form->panelText(2), QStringLiteral("Status: Altersvergleich läuft ..."));
-            if (speedSetAtFirstYield) check(f, "SpeedCheck")->setChecked(true);
+            QCOMPARE(f.view.progressBarValue(), rowsDone * 100 / 25);
+            QVERIFY(!f.view.compareButtonEnabled);
+            QCOMPARE(f.view.panels[2], QStringLiteral("Status: Altersvergleich läuft ..."));
+            if (speedSetAtFirstYield) f.view.speedCheck = true ? 1 : 0;
         };
 
         f.run(false);
 
         QCOMPARE(f.yield.count, yields);
         QCOMPARE(f.marker(24), QStringLiteral("="));
-        QVERIFY(compareButton(f)->isEnabled());
+        QVERIFY(f.view.compareButtonEnabled);
     }
 
     // When the program ends during a yield the run stops there and leaves the window idle.
@@ -301,7 +291,7 @@ private Q_SLOTS:
         for (int i = 0; i < 30; ++i)
             f.addRow("n", "n", "2001.06.15 14:03:05", "2001.06.15 14:03:05");
         f.yield.onYield = [&](int turn) {
-            if (turn == 2) f.form->runGuard().requestStop();
+            if (turn == 2) f.guard.requestStop();
         };
 
         f.run(false);
@@ -310,32 +300,30 @@ private Q_SLOTS:
         QCOMPARE(f.marker(15), QStringLiteral("="));
         QCOMPARE(f.marker(16), QStringLiteral("XX"));
         QVERIFY(f.prompter.asked.isEmpty());
-        QVERIFY(compareButton(f)->isEnabled());
-        QCOMPARE(f.progressBar()->value(), 0);
-        QVERIFY(!f.form->runGuard().isBusy());
+        QVERIFY(f.view.compareButtonEnabled);
+        QCOMPARE(f.view.progressBarValue(), 0);
+        QVERIFY(!f.guard.isBusy());
     }
 
     void refusedWhileAnotherRunIsBusy() {
         ComparisonFixture f;
         f.addRow("n", "");
-        kestrama::RunGuard::Scope other(f.form->runGuard());
+        kestrama::RunGuard::Scope other(f.guard);
 
         f.run(true);
 
         QCOMPARE(f.marker(0), QStringLiteral("XX"));
         QVERIFY(f.prompter.asked.isEmpty());
-        QCOMPARE(f.form->panelText(2), QString());
-        QVERIFY(f.form->runGuard().isBusy());
+        QCOMPARE(f.view.panels[2], QString());
+        QVERIFY(f.guard.isBusy());
     }
 
-    // The compare button and the immediate start both run the mode that is selected; the
-    // immediate start only when SofortStartCheck is not unchecked.
+    // The immediate start runs the mode that is selected, and only when SofortStartCheck is
+    // not unchecked (the compare button: see the window's comparison tests).
     void startsInTheSelectedMode_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<bool>("binary");
         QTest::addColumn<QString>("marker");
-        QTest::newRow("button, binary") << "button" << true << "?";
-        QTest::newRow("button, age") << "button" << false << "? -->";
         QTest::newRow("immediate, binary") << "immediate" << true << "?";
         QTest::newRow("immediate, age") << "immediate" << false << "? -->";
         QTest::newRow("immediate, unchecked") << "unchecked" << true << "XX";
@@ -346,16 +334,11 @@ private Q_SLOTS:
         QFETCH(QString, marker);
         ComparisonFixture f;
         f.addRow("only left", "");
-        f.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")
-            ->setChecked(true);
-        check(f, "SofortStartCheck")->setChecked(start == "immediate");
+        f.view.binaryMode = binary;
+        f.view.immediateStart = start == "immediate" ? 1 : 0;
 
-        if (start == "button") {
-            compareButton(f)->click();
-        } else {
-            kestrama::RunContext ctx = f.form->runContext();
-            common::startImmediateComparison(ctx);
-        }
+        kestrama::RunContext ctx = f.context();
+        common::startImmediateComparison(ctx);
 
         QCOMPARE(f.marker(0), marker);
         QCOMPARE(f.prompter.asked.size(), start == "unchecked" ? 0 : 1);

@@ -10,11 +10,8 @@
 #include "intake/file_date_text.h"
 #include "intake/right_merge_index.h"
 #include "intake/scan_dir.h"
-#include "main_window/form1.h"
 #include "main_window/run_context.h"
-#include "support/counting_yield.h"
-#include "support/scripted_prompter.h"
-#include "support/temp_tree.h"
+#include "support/run_fixture.h"
 #include "support/test_registry.h"
 #include "test_intake_lister.h"
 
@@ -44,27 +41,24 @@ class ScanTest : public QObject {
     Q_OBJECT
 
 private:
-    kestrama::testing::ScriptedPrompter prompter_;
-    kestrama::testing::CountingYield yield_;
     kestrama::testing::InterceptingLister lister_;
-    std::unique_ptr<Form1> form_;
+    std::unique_ptr<kestrama::testing::RunFixture> f_;
 
     bool scan(const QByteArray& path) {
-        kestrama::RunContext ctx = form_->runContext();
+        kestrama::RunContext ctx = f_->context();
         return AAE::ScanDir(ctx, path);
     }
 
 private Q_SLOTS:
     void init() {
-        yield_ = {};
         lister_.unreadable.clear();
         lister_.scripted.clear();
         lister_.listed.clear();
-        form_ = std::make_unique<Form1>(
-            kestrama::PlatformServices{&prompter_, nullptr, nullptr, &yield_, &lister_});
+        f_ = std::make_unique<kestrama::testing::RunFixture>();
+        f_->directories = &lister_;
         AAE::ResetFoundFiles();
     }
-    void cleanup() { form_.reset(); }
+    void cleanup() { f_.reset(); }
 
     void ordersFilesBeforeSubfoldersAndLastFolderFirst() {
         // R lists a, X, b, Y; X holds x1 and Y holds y1 and the folder Z with z1.
@@ -79,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(relativeFoundFiles("/R"), QByteArrayList({"a", "b", "Y/y1", "Y/Z/z1", "X/x1"}));
         QCOMPARE(AAE::FoundFiles[0], QByteArray());
         QCOMPARE(lister_.listed, QByteArrayList({"/R", "/R/Y", "/R/Y/Z", "/R/X"}));
-        QCOMPARE(yield_.count, 4);  // one turn per directory, however many files it holds
+        QCOMPARE(f_->yield.count, 4);  // one turn per directory, however many files it holds
     }
 
     void listsOnlyRegularFilesAndRealFolders() {
@@ -136,13 +130,13 @@ private Q_SLOTS:
         kestrama::testing::TempTree tree;
         QVERIFY(scan(tree.nativeRoot()));
         QCOMPARE(AAE::FoundFiles.size(), std::size_t(1));
-        QCOMPARE(yield_.count, 1);
+        QCOMPARE(f_->yield.count, 1);
 
         tree.addFile("1/2/3/4/5/leaf");
-        yield_.count = 0;
+        f_->yield.count = 0;
         QVERIFY(scan(tree.nativeRoot()));
         QCOMPARE(relativeFoundFiles(tree.nativeRoot()), QByteArrayList({"1/2/3/4/5/leaf"}));
-        QCOMPARE(yield_.count, 6);
+        QCOMPARE(f_->yield.count, 6);
     }
 
     void unreadableFolderIsNotedAndSkipped() {
@@ -162,8 +156,8 @@ private Q_SLOTS:
         lister_.scripted["/R"] = {{"X", Kind::Directory, 0}, {"Y", Kind::Directory, 0}};
         lister_.scripted["/R/X"] = {{"x", Kind::File, 0}};
         lister_.scripted["/R/Y"] = {{"y", Kind::File, 0}};
-        yield_.onYield = [this](int turn) {
-            if (turn == 2) form_->runGuard().requestStop();
+        f_->yield.onYield = [this](int turn) {
+            if (turn == 2) f_->guard.requestStop();
         };
         QVERIFY(!scan("/R"));
         QCOMPARE(lister_.listed, QByteArrayList({"/R", "/R/Y"}));

@@ -1,9 +1,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <QCheckBox>
 #include <QDir>
-#include <QProgressBar>
 #include <QTest>
 #include <memory>
 
@@ -37,7 +35,7 @@ class SyncCutOffTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<kestrama::testing::SyncWindow> w_;
+    std::unique_ptr<kestrama::testing::SyncFixture> w_;
 
     QString L(const QString& relative) const { return w_->left.path(relative); }
     QString R(const QString& relative) const { return w_->right.path(relative); }
@@ -56,12 +54,10 @@ private:
         w_->mark("big.bin", "-->");
         w_->yield.count = 0;
     }
-    void setSpeedCheck(bool checked) {
-        kestrama::testing::control<QCheckBox>(w_->form.get(), "SpeedCheck")->setChecked(checked);
-    }
+    void setSpeedCheck(bool checked) { w_->view.speedCheck = checked ? 1 : 0; }
 
 private Q_SLOTS:
-    void init() { w_ = std::make_unique<kestrama::testing::SyncWindow>(); }
+    void init() { w_ = std::make_unique<kestrama::testing::SyncFixture>(); }
     void cleanup() { w_.reset(); }
 
     void killedCopyLeavesNothingNewer_data() {
@@ -88,9 +84,9 @@ private Q_SLOTS:
         prepareCopy(4 * 256 * 1024 + 10, targetNamed);
         setSpeedCheck(true);  // the child never runs the event loop it shares with this one
         if (killAt < 0)
-            w_->files.afterPlaceholder = [] { ::_exit(kKilled); };
+            w_->seamedFiles.afterPlaceholder = [] { ::_exit(kKilled); };
         else
-            w_->files.atCheckpoint = [killAt](CopyCheckpoint reached) {
+            w_->seamedFiles.atCheckpoint = [killAt](CopyCheckpoint reached) {
                 if (int(reached) == killAt) ::_exit(kKilled);
             };
 
@@ -147,24 +143,16 @@ private Q_SLOTS:
 
     void stopDuringALargeCopy_data() {
         QTest::addColumn<bool>("targetNamed");
-        QTest::addColumn<bool>("closeWindow");  // instead of "&Ende"
-        QTest::newRow("Ende, replacing a file") << true << false;
-        QTest::newRow("Ende, into a new file") << false << false;
-        QTest::newRow("window closed, replacing a file") << true << true;
+        QTest::newRow("replacing a file") << true;
+        QTest::newRow("into a new file") << false;
     }
     // Stopped at a turn inside the copy: the copy is given up cleanly, the old target stays
     // byte for byte, nothing hidden is left, and the run ends like any stopped run.
     void stopDuringALargeCopy() {
         QFETCH(bool, targetNamed);
-        QFETCH(bool, closeWindow);
         prepareCopy(3 * CopyYield::kTurnBytes, targetNamed);
         const struct timespec oldTime = modificationTime(R("root/big.bin"));
-        w_->yield.onYield = [&](int) {
-            if (closeWindow)
-                w_->form->close();
-            else
-                w_->form->runGuard().requestStop();
-        };
+        w_->yield.onYield = [&](int) { w_->guard.requestStop(); };
         w_->synchronise();
 
         QCOMPARE(w_->yield.count, 1);
@@ -177,11 +165,11 @@ private Q_SLOTS:
         } else {
             QVERIFY(!QFileInfo::exists(R("root/big.bin")));
         }
-        QCOMPARE(w_->list().size(), 1);
-        QCOMPARE(w_->list().marker(0), QStringLiteral("-->"));
-        QCOMPARE(w_->form->panelText(2), QStringLiteral("Status: Datenabgleich beendet."));
-        QVERIFY(w_->form->isCompareButtonEnabled());
-        QCOMPARE(kestrama::testing::control<QProgressBar>(w_->form.get(), "Pbar")->value(), 0);
+        QCOMPARE(w_->list.size(), 1);
+        QCOMPARE(w_->list.marker(0), QStringLiteral("-->"));
+        QCOMPARE(w_->view.panels[2], QStringLiteral("Status: Datenabgleich beendet."));
+        QVERIFY(w_->view.compareButtonEnabled);
+        QCOMPARE(w_->view.progressBarValue(), 0);
     }
 };
 

@@ -2,21 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTest>
-#include <QTreeView>
+#include <QFile>
 #include <cerrno>
 #include <functional>
-#include <memory>
 
-#include "main_window/form1.h"
 #include "platform/posix_file_operations.h"
-#include "support/controls.h"
-#include "support/counting_yield.h"
-#include "support/drop_events.h"
+#include "support/run_fixture.h"
 #include "support/scripted_prompter.h"
-#include "support/temp_tree.h"
+#include "sync/abgleichen.h"
 
 namespace kestrama::testing {
 
@@ -64,56 +57,37 @@ protected:
     }
 };
 
-// A shown main window with two real folders that a test drops as the user does, marks rows
-// of and synchronises.
-class SyncWindow {
+// Two real folders that a test drops, marks rows of and synchronises, without a window.
+class SyncFixture : public RunFixture {
 public:
-    SyncWindow() {
-        form = std::make_unique<Form1>(
-            PlatformServices{&prompter, nullptr, nullptr, &yield, nullptr, nullptr, &files});
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) qFatal("the window is not shown");
+    SyncFixture() {
+        messages = &boxPrompter;
+        files = &seamedFiles;
     }
 
-    ComparisonList& list() { return form->list(); }
-    QList<MessageRequest>& boxes() { return prompter.answers.asked; }
-
-    void dropLeft(const QByteArray& folder) { drop(folder, 10); }
-    void dropRight(const QByteArray& folder) { drop(folder, 300); }
-    void drop(const QByteArray& folder, int x) {
-        dropOn(control<QTreeView>(form.get(), "Liste")->viewport(), *urlData({folder}), x);
-    }
-    // Drops both trees' roots.
-    void dropBoth() {
-        dropLeft(left.nativeRoot());
-        dropRight(right.nativeRoot());
-    }
+    QList<MessageRequest>& boxes() { return boxPrompter.answers.asked; }
 
     // The row whose left name, or else right name, is name; -1 when there is none.
     int rowOf(const QByteArray& name) {
-        for (int row = 0; row < list().size(); ++row)
-            if (list().leftNative(row) == name) return row;
-        for (int row = 0; row < list().size(); ++row)
-            if (list().rightNative(row) == name) return row;
+        for (int row = 0; row < list.size(); ++row)
+            if (list.leftNative(row) == name) return row;
+        for (int row = 0; row < list.size(); ++row)
+            if (list.rightNative(row) == name) return row;
         return -1;
     }
     void mark(const QByteArray& name, const QString& marker) {
         const int row = rowOf(name);
         if (row < 0) qFatal("no row %s", name.constData());
-        list().setMarker(row, marker);
+        list.setMarker(row, marker);
     }
-    // Starts the run as the user does: age mode, then the synchronise button.
+    // The run the synchronise button starts.
     void synchronise() {
-        control<QRadioButton>(form.get(), "CompModeOpt1")->click();
-        control<QPushButton>(form.get(), "Btn7")->click();
+        RunContext ctx = context();
+        runSynchronisation(ctx);
     }
 
-    TempTree left;
-    TempTree right;
-    FixingPrompter prompter;
-    CountingYield yield;
-    SeamedFileOperations files;
-    std::unique_ptr<Form1> form;
+    FixingPrompter boxPrompter;
+    SeamedFileOperations seamedFiles;
 };
 
 // The text of the synchronisation's error box for a detail text and a cause.

@@ -10,12 +10,10 @@
 #include <functional>
 #include <memory>
 
-#include "main_window/form1.h"
-#include "support/counting_yield.h"
-#include "support/recording_shell.h"
-#include "support/scripted_prompter.h"
+#include "support/list_rows.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
+#include "support/window_fixture.h"
 
 using kestrama::ListColumn;
 
@@ -23,27 +21,20 @@ class SyncMenuTest : public QObject {
     Q_OBJECT
 
 private:
-    kestrama::testing::ScriptedPrompter prompter_;
-    kestrama::testing::RecordingShell shell_;
-    kestrama::testing::CountingYield yield_;
-    std::unique_ptr<Form1> form_;
+    kestrama::testing::WindowFixture w_;
     bool menuOpened_ = false;
 
-    kestrama::ComparisonList& list() { return form_->list(); }
-    QTreeView* view() { return form_->findChild<QTreeView*>("Liste"); }
-    QMenu* menu() { return form_->findChild<QMenu*>("pum"); }
+    kestrama::ComparisonList& list() { return w_.form->list(); }
+    QTreeView* view() { return w_.form->findChild<QTreeView*>("Liste"); }
+    QMenu* menu() { return w_.form->findChild<QMenu*>("pum"); }
     QAction* item(int index) {
         return menu()->findChild<QAction*>(QStringLiteral("pumXXX%1").arg(index));
     }
     QPoint rowCenter(int row) { return view()->visualRect(list().index(row, 0)).center(); }
 
     void addRow(const QByteArray& left, const QString& marker, const QByteArray& right) {
-        const int row = list().size();
-        list().appendRow(left);
-        list().setMarker(row, marker);
-        list().setRightNative(row, right);
-        list().setLeftStamp(row, kestrama::StampText::fromString("2020.01.02 03:04:05"));
-        list().setRightStamp(row, kestrama::StampText::fromString("2021.01.02 03:04:05"));
+        kestrama::testing::addRow(list(), left, right, marker, "2020.01.02 03:04:05",
+                                  "2021.01.02 03:04:05");
     }
     QStringList rowTexts(int row) {
         QStringList texts;
@@ -56,10 +47,10 @@ private:
     void whenMenuOpens(std::function<void(QMenu*)> act) {
         menuOpened_ = false;
         auto* timer =
-            new QTimer(form_.get());  // goes with the window, so it never acts in a later test
+            new QTimer(w_.form.get());  // goes with the window, so it never acts in a later test
         timer->setInterval(5);
         auto tries = std::make_shared<int>(0);
-        connect(timer, &QTimer::timeout, form_.get(), [this, timer, tries, act] {
+        connect(timer, &QTimer::timeout, w_.form.get(), [this, timer, tries, act] {
             auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!open && ++*tries < 400) return;
             timer->stop();
@@ -81,15 +72,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() {
-        yield_.count = 0;
-        yield_.onYield = nullptr;
-        form_ = std::make_unique<Form1>(
-            kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield_});
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    }
-    void cleanup() { form_.reset(); }
+    void init() { w_.init(); }
+    void cleanup() { w_.cleanup(); }
 
     void itemsAsDesigned() {
         const char* captions[] = {nullptr,
@@ -186,19 +170,19 @@ private Q_SLOTS:
             left.addFile(name, "left");
             right.addFile(name, "right");
         }
-        form_->roots() = {left.nativeRoot() + '/', right.nativeRoot() + '/'};
+        w_.form->roots() = {left.nativeRoot() + '/', right.nativeRoot() + '/'};
         addRow("z.txt", "][", "z.txt");
         addRow("y.txt", "][", "y.txt");
-        yield_.onYield = [this](int turn) {
+        w_.yield.onYield = [this](int turn) {
             if (turn != 1) return;
             choose(4);
             QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
         };
-        form_->findChild<QRadioButton*>("CompModeOpt1")->click();
-        form_->findChild<QPushButton*>("Btn7")->click();
+        w_.form->findChild<QRadioButton*>("CompModeOpt1")->click();
+        w_.form->findChild<QPushButton*>("Btn7")->click();
 
         QVERIFY(menuOpened_);
-        QVERIFY(prompter_.asked.isEmpty());
+        QVERIFY(w_.prompter.asked.isEmpty());
         QCOMPARE(list().size(), 0);
         QVERIFY(left.exists("z.txt") && !right.exists("z.txt"));
         QVERIFY(left.exists("y.txt") && right.exists("y.txt"));
@@ -209,19 +193,19 @@ private Q_SLOTS:
     // "b.txt" above the row kept by Ignore when the user picks that row.
     void clickDuringTheRunMarksTheRowShown() {
         kestrama::testing::TempTree left, right;
-        form_->roots() = {left.nativeRoot() + '/', right.nativeRoot() + '/'};
+        w_.form->roots() = {left.nativeRoot() + '/', right.nativeRoot() + '/'};
         addRow("a.txt", "][", "a.txt");
         addRow("b.txt", "][", "b.txt");
         addRow("kept.txt", "X->", "missing.txt");  // fails, and Ignore keeps it
         addRow("d.txt", "][", "d.txt");
-        prompter_.script({kestrama::MessageAnswer::Ignore});
-        yield_.onYield = [this](int turn) {
+        w_.prompter.script({kestrama::MessageAnswer::Ignore});
+        w_.yield.onYield = [this](int turn) {
             if (turn != 3) return;  // rows d, kept and b are done
             choose(5);
             QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(2));
         };
-        form_->findChild<QRadioButton*>("CompModeOpt1")->click();
-        form_->findChild<QPushButton*>("Btn7")->click();
+        w_.form->findChild<QRadioButton*>("CompModeOpt1")->click();
+        w_.form->findChild<QPushButton*>("Btn7")->click();
 
         QVERIFY(menuOpened_);
         QCOMPARE(list().size(), 1);

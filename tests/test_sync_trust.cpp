@@ -2,10 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
-#include <QLabel>
 #include <QTest>
 #include <memory>
 
+#include "main_window/column_click.h"
 #include "support/test_registry.h"
 #include "test_sync_fixture.h"
 
@@ -41,7 +41,7 @@ class SyncTrustTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<kestrama::testing::SyncWindow> w_;
+    std::unique_ptr<kestrama::testing::SyncFixture> w_;
 
     QString L(const QString& relative) const { return w_->left.path(relative); }
     QString R(const QString& relative) const { return w_->right.path(relative); }
@@ -81,7 +81,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { w_ = std::make_unique<kestrama::testing::SyncWindow>(); }
+    void init() { w_ = std::make_unique<kestrama::testing::SyncFixture>(); }
     void cleanup() { w_.reset(); }
 
     void refusals_data() {
@@ -144,7 +144,7 @@ private Q_SLOTS:
         apply(change);
         const QString leftBefore = w_->left.contents("a.txt");
         const QString rightBefore = w_->right.contents("root/a.txt");
-        w_->prompter.answers.script({MessageAnswer::Ignore});
+        w_->boxPrompter.answers.script({MessageAnswer::Ignore});
         w_->synchronise();
 
         QCOMPARE(w_->boxes().size(), 1);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(w_->boxes()[0].buttons, kestrama::MessageButtons::AbortRetryIgnore);
         QCOMPARE(w_->boxes()[0].title, QStringLiteral("Kestrama"));
         // Ignored: the row stays; nothing was touched.
-        QCOMPARE(w_->list().marker(w_->rowOf(name)), marker);
+        QCOMPARE(w_->list.marker(w_->rowOf(name)), marker);
         QCOMPARE(w_->left.contents("a.txt"), leftBefore);
         QCOMPARE(w_->right.contents("root/a.txt"), rightBefore);
         QVERIFY(!QFileInfo::exists(R("root/new")));
@@ -169,8 +169,8 @@ private Q_SLOTS:
         const struct timespec readTime = modificationTime(R("root/a.txt"));
         w_->right.addFile("root/a.txt", "edited content");  // the size of the original
         QCOMPARE(QFileInfo(R("root/a.txt")).size(), qint64(14));
-        w_->prompter.answers.script({MessageAnswer::Retry, MessageAnswer::Retry});
-        w_->prompter.beforeAnswer = [&](int box) {
+        w_->boxPrompter.answers.script({MessageAnswer::Retry, MessageAnswer::Retry});
+        w_->boxPrompter.beforeAnswer = [&](int box) {
             // Box 1: still edited. Box 2: the user puts the old time back; size and time are
             // what the drop read, so the file counts as the one the user saw.
             if (box == 2)
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(w_->boxes().size(), 2);
         QCOMPARE(w_->boxes()[1].text, w_->boxes()[0].text);
         QCOMPARE(w_->right.contents("root/a.txt"), QByteArray("left contents"));
-        QCOMPARE(w_->list().size(), 0);
+        QCOMPARE(w_->list.size(), 0);
     }
 
     // Two photos whose names differ only in letter case are two files on a disk that tells
@@ -191,7 +191,7 @@ private Q_SLOTS:
                           QDateTime(QDate(2010, 1, 1), {}));
         w_->dropLeft(w_->left.nativeRoot());
         w_->dropRight(rightRoot());
-        QCOMPARE(w_->list().size(), 2);
+        QCOMPARE(w_->list.size(), 2);
         w_->mark("Fotos/IMG_0001.JPG", "-->");
         w_->synchronise();
         QVERIFY(w_->boxes().isEmpty());
@@ -217,12 +217,13 @@ private Q_SLOTS:
         }
         w_->dropLeft(w_->left.nativeRoot());
         w_->dropRight(rightRoot());
-        w_->form->Liste_ColumnClick(3);  // sorted by the right names, descending
-        w_->form->Liste_ColumnClick(3);
+        qint16 lastSortColumn = 0;
+        kestrama::applyHeaderClick(w_->list, lastSortColumn, 3);  // by the right names,
+        kestrama::applyHeaderClick(w_->list, lastSortColumn, 3);  // descending
         for (const QString& name : names) w_->mark(name.toUtf8(), "-->");
-        w_->list().removeRowAt(w_->rowOf("f03.txt"));
+        w_->list.removeRowAt(w_->rowOf("f03.txt"));
         w_->right.addFile("root/f17.txt", "edited");
-        w_->prompter.answers.script({MessageAnswer::Ignore});
+        w_->boxPrompter.answers.script({MessageAnswer::Ignore});
         w_->synchronise();
 
         QCOMPARE(w_->boxes().size(), 1);
@@ -242,8 +243,8 @@ private Q_SLOTS:
         w_->dropRight(rightRoot());
         w_->mark("a.txt", "-->");
         apply(Meanwhile::RightRootSwapped);
-        w_->prompter.answers.script({MessageAnswer::Retry});
-        w_->prompter.beforeAnswer = [&](int) {
+        w_->boxPrompter.answers.script({MessageAnswer::Retry});
+        w_->boxPrompter.beforeAnswer = [&](int) {
             QVERIFY(QDir(R("root")).removeRecursively());
             QVERIFY(QDir().rename(R("unmounted"), R("root")));
         };
@@ -288,8 +289,8 @@ private Q_SLOTS:
         w_->dropRight(rightRoot());
         w_->mark("new/gone.txt", "-->");
         QVERIFY(QFile::remove(L("new/gone.txt")));
-        w_->files.placeholderStuck = true;
-        w_->prompter.answers.script({MessageAnswer::Ignore});
+        w_->seamedFiles.placeholderStuck = true;
+        w_->boxPrompter.answers.script({MessageAnswer::Ignore});
         w_->synchronise();
         QCOMPARE(w_->boxes().size(), 1);
         QCOMPARE(w_->boxes()[0].text,
@@ -309,11 +310,9 @@ private Q_SLOTS:
         w_->dropLeft(w_->left.nativeRoot());
         w_->dropRight(rightRoot());
         w_->mark("a.txt", "-->");
-        w_->files.flushFails = true;
+        w_->seamedFiles.flushFails = true;
         QString statusAtBox;
-        w_->prompter.beforeAnswer = [&](int) {
-            statusAtBox = kestrama::testing::control<QLabel>(w_->form.get(), "SbarPanel2")->text();
-        };
+        w_->boxPrompter.beforeAnswer = [&](int) { statusAtBox = w_->view.panels[2]; };
         w_->synchronise();
         QCOMPARE(w_->boxes().size(), 1);
         const kestrama::MessageRequest& box = w_->boxes()[0];
@@ -325,7 +324,7 @@ private Q_SLOTS:
         QCOMPARE(box.buttons, kestrama::MessageButtons::Ok);
         QCOMPARE(box.title, QStringLiteral("Kestrama"));
         QCOMPARE(statusAtBox, QStringLiteral("Status: Datenabgleich läuft ..."));
-        QCOMPARE(w_->form->panelText(2), QStringLiteral("Status: Datenabgleich beendet."));
+        QCOMPARE(w_->view.panels[2], QStringLiteral("Status: Datenabgleich beendet."));
     }
 };
 

@@ -3,20 +3,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 
-
 namespace kestrama::testing {
-
-QUrl folderUrl(const QByteArray& nativePath) {
-    return QUrl::fromEncoded("file://" + nativePath.toPercentEncoding("/"));
-}
-
-std::unique_ptr<QMimeData> urlData(const QList<QByteArray>& paths) {
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    for (const QByteArray& path : paths) urls << folderUrl(path);
-    data->setUrls(urls);
-    return data;
-}
 
 Qt::DropAction dropOn(QObject* viewport, const QMimeData& data, int x, Qt::DropAction proposed) {
     return dropAt(viewport, data, QPoint(x, 20), proposed);

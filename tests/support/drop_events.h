@@ -1,20 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-#include <QMimeData>
 #include <QPoint>
-#include <QUrl>
-#include <memory>
+
+#include "support/url_data.h"
 
 class QObject;
 
 namespace kestrama::testing {
-
-// A file URL for native path bytes, percent-encoded as file managers send any name.
-QUrl folderUrl(const QByteArray& nativePath);
-// Drag data carrying the given paths as file URLs.
-std::unique_ptr<QMimeData> urlData(const QList<QByteArray>& paths);
 
 // Drags data onto the widget and drops it at x, as a file manager does, then lets the
 // queued drop handler run. Returns the action the drop was accepted with.

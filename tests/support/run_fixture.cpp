@@ -1,6 +1,17 @@
 #include "support/run_fixture.h"
 
+#include "intake/folder_drop.h"
+#include "support/list_rows.h"
+#include "support/url_data.h"
+
 namespace kestrama::testing {
+
+namespace {
+
+// The drop position decides the side: left of the first column's edge is the left side.
+constexpr int kFirstColumnWidth = 100;
+
+}  // namespace
 
 RunFixture::RunFixture() {
     roots.LeftDir = left.nativeRoot() + '/';
@@ -8,18 +19,27 @@ RunFixture::RunFixture() {
 }
 
 RunContext RunFixture::context() {
-    return {list, view, prompter, clipboard, yield, guard, roots, *directories, *contents, *files};
+    return {list, view, *messages, clipboard, yield, guard, roots, *directories, *contents, *files};
 }
 
 int RunFixture::addRow(const QByteArray& leftName, const QByteArray& rightName,
                        const QString& marker, const char* leftStamp, const char* rightStamp) {
-    list.appendRow(leftName);
-    const int row = list.size() - 1;
-    list.setRightNative(row, rightName);
-    list.setMarker(row, marker);
-    list.setLeftStamp(row, StampText::fromString(QString::fromLatin1(leftStamp)));
-    list.setRightStamp(row, StampText::fromString(QString::fromLatin1(rightStamp)));
-    return row;
+    return testing::addRow(list, leftName, rightName, marker, leftStamp, rightStamp);
+}
+
+void RunFixture::dropLeft(const QByteArray& folder) {
+    RunContext ctx = context();
+    Liste_OLEDragDrop(ctx, *urlData({folder}), 0, kFirstColumnWidth);
+}
+
+void RunFixture::dropRight(const QByteArray& folder) {
+    RunContext ctx = context();
+    Liste_OLEDragDrop(ctx, *urlData({folder}), kFirstColumnWidth, kFirstColumnWidth);
+}
+
+void RunFixture::dropBoth() {
+    dropLeft(left.nativeRoot());
+    dropRight(right.nativeRoot());
 }
 
 }  // namespace kestrama::testing

@@ -27,8 +27,13 @@ public:
 
     RunContext context();
 
-    // Appends a row; an empty name leaves that side empty. Stamps are
-    // "yyyy.mm.dd hh:mm:ss" texts, the marker any text.
+    // Drops a folder on one side of the list, as the window hands a drop to the run.
+    void dropLeft(const QByteArray& folder);
+    void dropRight(const QByteArray& folder);
+    // Drops both trees' roots.
+    void dropBoth();
+
+    // Appends a row (see the free addRow).
     int addRow(const QByteArray& leftName, const QByteArray& rightName,
                const QString& marker = QString(), const char* leftStamp = "",
                const char* rightStamp = "");
@@ -46,6 +51,7 @@ public:
     PosixContentReader posixContents;
     PosixFileOperations posixFiles;
 
+    MessagePrompter* messages = &prompter;
     DirectoryLister* directories = &posixDirectories;
     ContentReader* contents = &posixContents;
     FileOperations* files = &posixFiles;

@@ -14,8 +14,10 @@ void Form1::LoadToolTips(qint16 show) {
         QWidget* control;
         QString text;
     } table[] = {
-        {Liste, QStringLiteral("Die zu vergleichenden Verzeichnisse zunächst in die linke und dann in die rechte "
-                               "Spalte ziehen.")},
+        {Liste,
+         QStringLiteral(
+             "Die zu vergleichenden Verzeichnisse zunächst in die linke und dann in die rechte "
+             "Spalte ziehen.")},
         {Btn[7], QStringLiteral("Führt den Datenabgleich abhängig von der Relationsliste durch.")},
         {Btn[8], QStringLiteral("Startet den Vergleich der Dateien in den beiden Verzeichnissen.")},
         {Btn[9], QStringLiteral("Beendet das Programm.")},

@@ -30,7 +30,8 @@ ListeView::ListeView(QWidget* parent) : QTreeView(parent) {
     head->setStretchLastSection(false);
     head->setSectionsMovable(false);
     head->setMinimumSectionSize(0);
-    connect(head, &QHeaderView::sectionClicked, this, [this](int section) { Q_EMIT headerClicked(section + 1); });
+    connect(head, &QHeaderView::sectionClicked, this,
+            [this](int section) { Q_EMIT headerClicked(section + 1); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         const int row = caughtUpRow(index);
         if (row >= 0) Q_EMIT rowClicked(row);
@@ -52,7 +53,9 @@ int ListeView::selectedRow() const {
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-int ListeView::headerWidth(int column) const { return header()->sectionSize(column); }
+int ListeView::headerWidth(int column) const {
+    return header()->sectionSize(column);
+}
 
 bool ListeView::event(QEvent* event) {
     switch (event->type()) {
@@ -114,7 +117,8 @@ void ListeView::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Mouse) {
         const QModelIndex index = indexAt(event->pos());
         if (!index.isValid()) return;
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         Q_EMIT rowMenuRequested(event->globalPos());
         return;
     }

@@ -23,6 +23,8 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
     layout->addWidget(panels_[1], 1);
 }
 
-QLabel* StatusBar::panel(int number) const { return number == 1 ? panels_[0] : panels_[1]; }
+QLabel* StatusBar::panel(int number) const {
+    return number == 1 ? panels_[0] : panels_[1];
+}
 
 }  // namespace kestrama

@@ -16,7 +16,7 @@ struct DirectoryEntry {
     };
     QByteArray name;  // the entry's own name, no separator
     Kind kind = Kind::File;
-    qint64 modified = 0;  // files only: last modification, seconds since the epoch (UTC)
+    qint64 modified = 0;    // files only: last modification, seconds since the epoch (UTC)
     qint32 modifiedNs = 0;  // files only: the nanoseconds of that time
     qint64 size = 0;        // files only: the length in bytes
 };

@@ -15,7 +15,9 @@ QString displayName(QByteArrayView native);
 inline QString displayName(const QByteArray& native) {
     return displayName(QByteArrayView(native));
 }
-inline QByteArray nativeName(const QString& text) { return text.toUtf8(); }
+inline QByteArray nativeName(const QString& text) {
+    return text.toUtf8();
+}
 
 // The text with every character that breaks or hides a line (control characters, the
 // Unicode line and paragraph separators) shown as U+FFFD, except `kept`.

@@ -4,6 +4,8 @@
 
 namespace kestrama {
 
-void QtDesktopShell::open(const QUrl& url) { QDesktopServices::openUrl(url); }
+void QtDesktopShell::open(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
 
 }  // namespace kestrama

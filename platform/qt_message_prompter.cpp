@@ -37,10 +37,14 @@ std::vector<ButtonChoice> buttonsFor(MessageButtons set) {
 
 QMessageBox::Icon iconFor(MessageIcon icon) {
     switch (icon) {
-        case MessageIcon::Information: return QMessageBox::Information;
-        case MessageIcon::Warning: return QMessageBox::Warning;
-        case MessageIcon::Critical: return QMessageBox::Critical;
-        case MessageIcon::None: break;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Critical:
+            return QMessageBox::Critical;
+        case MessageIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -76,7 +80,9 @@ MessageAnswer QtMessagePrompter::ask(const MessageRequest& request) {
     for (const ButtonChoice& choice : choices)
         box.button(choice.standard)->setText(QString::fromUtf8(choice.germanText));
     const int defaultIndex =
-        request.defaultButton >= 0 && request.defaultButton < int(choices.size()) ? request.defaultButton : 0;
+        request.defaultButton >= 0 && request.defaultButton < int(choices.size())
+            ? request.defaultButton
+            : 0;
     box.setDefaultButton(choices[std::size_t(defaultIndex)].standard);
     // Escape picks the harmless answer where the set has one.
     if (request.buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
@@ -89,7 +95,7 @@ MessageAnswer QtMessagePrompter::ask(const MessageRequest& request) {
     for (const ButtonChoice& choice : choices)
         if (choice.standard == clicked) return choice.answer;
     // Closed by the window frame: the box's escape answer.
-    return request.buttons == MessageButtons::YesNo ? MessageAnswer::No
+    return request.buttons == MessageButtons::YesNo              ? MessageAnswer::No
            : request.buttons == MessageButtons::AbortRetryIgnore ? MessageAnswer::Abort
                                                                  : MessageAnswer::Ok;
 }

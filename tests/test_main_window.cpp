@@ -37,14 +37,17 @@ private:
     T* child(const char* name) {
         return kestrama::testing::control<T>(form_.get(), name);
     }
-    QPushButton* btn(int index) { return child<QPushButton>(QStringLiteral("Btn%1").arg(index).toLatin1().constData()); }
+    QPushButton* btn(int index) {
+        return child<QPushButton>(QStringLiteral("Btn%1").arg(index).toLatin1().constData());
+    }
     QLabel* panel(int n) { return child<QLabel>(n == 1 ? "SbarPanel1" : "SbarPanel2"); }
 
 private Q_SLOTS:
     void init() {
         prompter_ = {};
         shell_.opened.clear();
-        form_ = std::make_unique<Form1>(kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield_});
+        form_ = std::make_unique<Form1>(
+            kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield_});
     }
     void cleanup() { form_.reset(); }
 
@@ -89,7 +92,9 @@ private Q_SLOTS:
         const struct {
             const char* name;
             Qt::CheckState value;
-        } boxes[] = {{"ToolTipCheck", Qt::Checked}, {"SpeedCheck", Qt::Unchecked}, {"SofortStartCheck", Qt::Unchecked}};
+        } boxes[] = {{"ToolTipCheck", Qt::Checked},
+                     {"SpeedCheck", Qt::Unchecked},
+                     {"SofortStartCheck", Qt::Unchecked}};
         for (const auto& b : boxes) {
             auto* box = child<QCheckBox>(b.name);
             QCOMPARE(box->checkState(), b.value);
@@ -103,11 +108,16 @@ private Q_SLOTS:
 
     void listColumnsAndHeaders() {
         auto* view = child<QTreeView>("Liste");
-        const QStringList headers = {"Erster Ordner",  "<?>", "Zweiter Ordner", "", "unsichtbar für datum LINKS",
+        const QStringList headers = {"Erster Ordner",
+                                     "<?>",
+                                     "Zweiter Ordner",
+                                     "",
+                                     "unsichtbar für datum LINKS",
                                      "unsichtbar für datum Rechts"};
         const int widths[] = {252, 13, 252, 4444, 0, 0};
         for (int c = 0; c < 6; ++c) {
-            QCOMPARE(form_->list().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
+            QCOMPARE(form_->list().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+                     headers[c]);
             QCOMPARE(view->header()->sectionSize(c), widths[c]);
         }
         QVERIFY(!view->isSortingEnabled());
@@ -133,15 +143,19 @@ private Q_SLOTS:
         QCOMPARE(child<QLineEdit>("FilterTB")->toolTip(), QString());
         QCOMPARE(child<QCheckBox>("SpeedCheck")->toolTip(),
                  QStringLiteral("Erhöht die Performance von Kestrama zu Lasten anderer Tasks."));
-        QCOMPARE(panel(2)->toolTip(), QStringLiteral("Programmstatus und Hinweise für den Anwender."));
-        QCOMPARE(child<QTreeView>("Liste")->toolTip(),
-                 QStringLiteral("Die zu vergleichenden Verzeichnisse zunächst in die linke und dann in die rechte "
-                                "Spalte ziehen."));
+        QCOMPARE(panel(2)->toolTip(),
+                 QStringLiteral("Programmstatus und Hinweise für den Anwender."));
+        QCOMPARE(
+            child<QTreeView>("Liste")->toolTip(),
+            QStringLiteral(
+                "Die zu vergleichenden Verzeichnisse zunächst in die linke und dann in die rechte "
+                "Spalte ziehen."));
 
         form_->LoadToolTips(0);
-        for (QWidget* w : {static_cast<QWidget*>(btn(7)), static_cast<QWidget*>(btn(10)),
-                           static_cast<QWidget*>(panel(1)), static_cast<QWidget*>(child<QProgressBar>("Pbar")),
-                           static_cast<QWidget*>(child<QRadioButton>("CompModeOpt1"))})
+        for (QWidget* w :
+             {static_cast<QWidget*>(btn(7)), static_cast<QWidget*>(btn(10)),
+              static_cast<QWidget*>(panel(1)), static_cast<QWidget*>(child<QProgressBar>("Pbar")),
+              static_cast<QWidget*>(child<QRadioButton>("CompModeOpt1"))})
             QCOMPARE(w->toolTip(), QString());
         QCOMPARE(child<QLabel>("Image2")->toolTip(), image2Tip);
 
@@ -154,9 +168,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("panel");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("panel 2 gets the prefix") << 2 << "Fertig." << "Status: Fertig.";
-        QTest::newRow("empty text empties panel 2") << 2 << "" << "";
-        QTest::newRow("panel 1 never gets it") << 1 << "12 Dateien" << "12 Dateien";
+        QTest::newRow("panel 2 gets the prefix") << 2 << "Fertig."
+                                                 << "Status: Fertig.";
+        QTest::newRow("empty text empties panel 2") << 2 << ""
+                                                    << "";
+        QTest::newRow("panel 1 never gets it") << 1 << "12 Dateien"
+                                               << "12 Dateien";
     }
 
     void setStatusPrefixRules() {
@@ -195,7 +212,8 @@ private Q_SLOTS:
         auto* view = child<QTreeView>("Liste");
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        const QPoint header1(view->header()->sectionViewportPosition(0) + 20, view->header()->height() / 2);
+        const QPoint header1(view->header()->sectionViewportPosition(0) + 20,
+                             view->header()->height() / 2);
         QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, header1);
         QCOMPARE(form_->lastSortColumn(), qint16(1));
         QCOMPARE(list.text(0, ListColumn::LeftName), QStringLiteral("a"));
@@ -240,9 +258,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<int>("defaultButton");
         QTest::newRow("ok") << int(kestrama::MessageButtons::Ok) << QStringList{"OK"} << 0;
-        QTest::newRow("yes/no") << int(kestrama::MessageButtons::YesNo) << QStringList{"&Ja", "&Nein"} << 0;
-        QTest::newRow("abort/retry/ignore") << int(kestrama::MessageButtons::AbortRetryIgnore)
-                                            << QStringList{"&Abbrechen", "&Wiederholen", "&Ignorieren"} << 1;
+        QTest::newRow("yes/no") << int(kestrama::MessageButtons::YesNo)
+                                << QStringList{"&Ja", "&Nein"} << 0;
+        QTest::newRow("abort/retry/ignore")
+            << int(kestrama::MessageButtons::AbortRetryIgnore)
+            << QStringList{"&Abbrechen", "&Wiederholen", "&Ignorieren"} << 1;
     }
 
     void realMessageBoxReadsGerman() {

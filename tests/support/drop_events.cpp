@@ -11,7 +11,8 @@ Qt::DropAction dropOn(QObject* viewport, const QMimeData& data, int x, Qt::DropA
 
 Qt::DropAction dropAt(QObject* receiver, const QMimeData& data, QPoint at,
                       Qt::DropAction proposed) {
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
     enter.setDropAction(proposed);
     QCoreApplication::sendEvent(receiver, &enter);
     if (!enter.isAccepted() || enter.dropAction() != Qt::CopyAction) return Qt::IgnoreAction;

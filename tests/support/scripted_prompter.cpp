@@ -10,12 +10,15 @@ MessageAnswer ScriptedPrompter::ask(const MessageRequest& request) {
         return answer;
     }
     switch (request.buttons) {
-        case MessageButtons::YesNo: return request.defaultButton == 1 ? MessageAnswer::No : MessageAnswer::Yes;
+        case MessageButtons::YesNo:
+            return request.defaultButton == 1 ? MessageAnswer::No : MessageAnswer::Yes;
         case MessageButtons::AbortRetryIgnore: {
-            const MessageAnswer set[] = {MessageAnswer::Abort, MessageAnswer::Retry, MessageAnswer::Ignore};
+            const MessageAnswer set[] = {MessageAnswer::Abort, MessageAnswer::Retry,
+                                         MessageAnswer::Ignore};
             return set[qBound(0, request.defaultButton, 2)];
         }
-        case MessageButtons::Ok: break;
+        case MessageButtons::Ok:
+            break;
     }
     return MessageAnswer::Ok;
 }

@@ -11,7 +11,9 @@ namespace kestrama::testing {
 // up, it answers with the box's default button.
 class ScriptedPrompter final : public MessagePrompter {
 public:
-    void script(std::initializer_list<MessageAnswer> answers) { answers_.insert(answers_.end(), answers); }
+    void script(std::initializer_list<MessageAnswer> answers) {
+        answers_.insert(answers_.end(), answers);
+    }
     MessageAnswer ask(const MessageRequest& request) override;
 
     QList<MessageRequest> asked;

@@ -1,11 +1,11 @@
 #include "support/temp_tree.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -15,11 +15,16 @@ TempTree::TempTree() {
     if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder");
 }
 
-QByteArray TempTree::nativeRoot() const { return QFile::encodeName(root()); }
+QByteArray TempTree::nativeRoot() const {
+    return QFile::encodeName(root());
+}
 
-QString TempTree::path(const QString& relative) const { return root() + QLatin1Char('/') + relative; }
+QString TempTree::path(const QString& relative) const {
+    return root() + QLatin1Char('/') + relative;
+}
 
-void TempTree::addFile(const QString& relative, const QByteArray& contents, const QDateTime& modified) {
+void TempTree::addFile(const QString& relative, const QByteArray& contents,
+                       const QDateTime& modified) {
     addNativeFile(QFile::encodeName(relative), contents);
     if (modified.isValid()) setModified(relative, modified);
 }
@@ -32,7 +37,8 @@ void TempTree::addNativeFile(const QByteArray& relative, const QByteArray& conte
     if (fd < 0) throw std::runtime_error("cannot create " + full.toStdString());
     qsizetype done = 0;
     while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.constData() + done, std::size_t(contents.size() - done));
+        const ssize_t n =
+            ::write(fd, contents.constData() + done, std::size_t(contents.size() - done));
         if (n <= 0) break;
         done += n;
     }
@@ -40,14 +46,17 @@ void TempTree::addNativeFile(const QByteArray& relative, const QByteArray& conte
     if (done != contents.size()) throw std::runtime_error("cannot write " + full.toStdString());
 }
 
-void TempTree::addDir(const QString& relative) { QDir().mkpath(path(relative)); }
+void TempTree::addDir(const QString& relative) {
+    QDir().mkpath(path(relative));
+}
 
 void TempTree::setModified(const QString& relative, const QDateTime& modified) {
     const qint64 ms = modified.toMSecsSinceEpoch();
     struct timespec times[2];
     times[0].tv_sec = times[1].tv_sec = time_t(ms / 1000);
     times[0].tv_nsec = times[1].tv_nsec = long(ms % 1000) * 1000000L;
-    if (::utimensat(AT_FDCWD, QFile::encodeName(path(relative)).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path(relative)).constData(), times,
+                    AT_SYMLINK_NOFOLLOW) != 0)
         throw std::runtime_error("cannot set the time of " + relative.toStdString());
 }
 
@@ -57,6 +66,8 @@ QByteArray TempTree::contents(const QString& relative) const {
     return file.readAll();
 }
 
-bool TempTree::exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
+bool TempTree::exists(const QString& relative) const {
+    return QFileInfo::exists(path(relative));
+}
 
 }  // namespace kestrama::testing

@@ -12,7 +12,9 @@ using TestFactory = std::function<QObject*()>;
 std::vector<TestFactory>& registeredTests();
 
 struct TestRegistration {
-    explicit TestRegistration(TestFactory factory) { registeredTests().push_back(std::move(factory)); }
+    explicit TestRegistration(TestFactory factory) {
+        registeredTests().push_back(std::move(factory));
+    }
 };
 
 }  // namespace kestrama::testing

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/large_files.h"
-#include "platform/openat2_call.h"
+#include "platform/system_calls.h"
 #include "platform/posix_file_steps.h"
 
 namespace kestrama {
@@ -180,10 +180,10 @@ FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint see
 // at `to`. A file system that cannot do that in one call gets a hard link, or a check just
 // before a plain rename. Returns 0 or the errno.
 int renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
+    if (renameat2Call(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (::linkat(dirFd, from.constData(), dirFd, to.constData(), 0) == 0) {
+    if (linkatCall(dirFd, from.constData(), dirFd, to.constData(), 0) == 0) {
         ::unlinkat(dirFd, from.constData(), 0);
         return 0;
     }

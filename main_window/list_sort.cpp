@@ -6,6 +6,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "main_window/ascii_case.h"
 #include "main_window/comparison_list.h"
 #include "platform/native_path.h"
 
@@ -32,23 +33,6 @@ struct SortEntry {
 constexpr qsizetype kChunk = 16;
 // How many rows ahead a walk in random order asks for the memory it will need.
 constexpr std::size_t kAhead = 16;
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
-bool isAscii(QByteArrayView bytes) {
-    // Eight bytes at a time: a name is read at every level of the sort.
-    quint64 high = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        quint64 eight;
-        std::memcpy(&eight, bytes.data() + i, 8);
-        high |= eight;
-    }
-    for (; i < bytes.size(); ++i) high |= uchar(bytes[i]);
-    return (high & 0x8080808080808080ull) == 0;
-}
 
 // Lowers the ASCII capitals among eight bytes at once (all bytes below 0x80).
 quint64 lowerEight(quint64 x) {

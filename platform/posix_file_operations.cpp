@@ -13,28 +13,10 @@
 #include <vector>
 
 #include "platform/large_files.h"
-#include "platform/system_calls.h"
 #include "platform/posix_file_steps.h"
+#include "platform/system_calls.h"
 
 namespace kestrama {
-
-// --- UniqueFd ---
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-}
-
-int UniqueFd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void UniqueFd::reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-}
 
 namespace {
 

@@ -169,7 +169,7 @@ bool fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, bool leftDro
 
 }  // namespace
 
-void Liste_OLEDragDrop(RunContext& ctx, const QMimeData& data, int x, int header1Width) {
+void takeDroppedFolder(RunContext& ctx, const QMimeData& data, int x, int header1Width) {
     RunGuard::Scope run(ctx.guard);
     if (!run) return;  // another run is busy: the drop is ignored, silently
 

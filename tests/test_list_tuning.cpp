@@ -102,7 +102,7 @@ void dropFolder(RunFixture& run, const QString& folder, bool left) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(folder)});
     kestrama::RunContext ctx = run.context();
-    kestrama::Liste_OLEDragDrop(ctx, data, left ? 0 : 500, 100);
+    kestrama::takeDroppedFolder(ctx, data, left ? 0 : 500, 100);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix_file_operations.h"
+#include "platform/unique_fd.h"
 
 namespace bench {
 namespace {

@@ -31,8 +31,7 @@ void returnFreedMemory() {
 constexpr int kUnreadableListed = 5;
 
 void refuse(RunContext& ctx, const char* text) {
-    ctx.prompter.ask(
-        {QString::fromUtf8(text), MessageButtons::Ok, MessageIcon::None, 0, productName()});
+    ctx.prompter.ask(productBox(QString::fromUtf8(text)));
 }
 
 // The dropped folder with its trailing '/', or nothing after a refusal.
@@ -158,8 +157,7 @@ void reportUnreadable(RunContext& ctx, const std::vector<QByteArray>& folders,
         if (!reason.isEmpty()) lines << QStringLiteral("Grund: ") + reason;
     }
     if (folders.size() > kUnreadableListed) lines << QStringLiteral("...");
-    ctx.prompter.ask({lines.join(QLatin1Char('\r')), MessageButtons::Ok, MessageIcon::Warning, 0,
-                      productName()});
+    ctx.prompter.ask(productBox(lines.join(QLatin1Char('\r')), MessageIcon::Warning));
 }
 
 // fillFromFolder, except that a list that cannot take more names (or memory that runs out)
@@ -173,17 +171,18 @@ bool fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, bool leftDro
     }
     showFileCount(ctx);
     common::SetStatus(ctx.view, 2, QString());
-    ctx.prompter.ask({QStringLiteral("Die Vergleichsliste kann keine weiteren Dateinamen "
-                                     "aufnehmen: Der Speicher reicht nicht aus.\r"
-                                     "Die übrigen Dateien dieses Verzeichnisses fehlen in der "
-                                     "Liste; sie ist unvollständig."),
-                      MessageButtons::Ok, MessageIcon::Warning, 0, productName()});
+    ctx.prompter.ask(productBox(QStringLiteral("Die Vergleichsliste kann keine weiteren "
+                                               "Dateinamen aufnehmen: Der Speicher reicht nicht "
+                                               "aus.\r"
+                                               "Die übrigen Dateien dieses Verzeichnisses fehlen "
+                                               "in der Liste; sie ist unvollständig."),
+                                MessageIcon::Warning));
     return false;
 }
 
 }  // namespace
 
-void Liste_OLEDragDrop(RunContext& ctx, const QMimeData& data, int x, int header1Width) {
+void takeDroppedFolder(RunContext& ctx, const QMimeData& data, int x, int header1Width) {
     RunGuard::Scope run(ctx.guard);
     if (!run) return;  // another run is busy: the drop is ignored, silently
 

@@ -5,6 +5,7 @@
 #include "intake/file_date_text.h"
 #include "intake/right_merge_index.h"
 #include "intake/scan_dir.h"
+#include "main_window/ascii_case.h"
 #include "main_window/run_context.h"
 #include "platform/native_path.h"
 #include "shell/increment.h"
@@ -13,12 +14,6 @@ namespace kestrama {
 namespace {
 
 constexpr int kYieldEvery = 64;
-
-bool isAscii(QByteArrayView bytes) {
-    for (const char c : bytes)
-        if (uchar(c) >= 0x80) return false;
-    return true;
-}
 
 // Whether a full path contains the filter text, without regard to letter case.
 class PathFilter {

@@ -2,20 +2,11 @@
 
 #include <QString>
 
+#include "main_window/ascii_case.h"
 #include "main_window/comparison_list.h"
 
 namespace kestrama {
 namespace {
-
-bool isAscii(QByteArrayView bytes) {
-    for (const char c : bytes)
-        if (uchar(c) >= 0x80) return false;
-    return true;
-}
-
-char lowered(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
 
 // FNV-1a.
 quint64 hashOf(QByteArrayView bytes) {
@@ -27,7 +18,7 @@ quint64 hashOf(QByteArrayView bytes) {
 bool equalLowered(QByteArrayView name, QByteArrayView folded) {
     if (name.size() != folded.size()) return false;
     for (qsizetype i = 0; i < name.size(); ++i)
-        if (lowered(name[i]) != folded[i]) return false;
+        if (asciiLower(name[i]) != folded[i]) return false;
     return true;
 }
 
@@ -37,28 +28,14 @@ std::size_t tableSizeFor(int rows) {
     return size;
 }
 
-// Lower-cases ASCII letters; shares the original bytes when there is nothing to change.
-QByteArray asciiLower(const QByteArray& bytes) {
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] >= 'A' && bytes[i] <= 'Z') {
-            QByteArray lowered = bytes;
-            for (qsizetype j = i; j < lowered.size(); ++j)
-                if (lowered[j] >= 'A' && lowered[j] <= 'Z')
-                    lowered[j] = char(lowered[j] + ('a' - 'A'));
-            return lowered;
-        }
-    }
-    return bytes;
-}
-
 }  // namespace
 
 QByteArray RightMergeIndex::foldedName(const QByteArray& name) {
     // For ASCII, case folding is exactly lower-casing.
-    if (isAscii(name)) return asciiLower(name);
+    if (isAscii(name)) return asciiLowered(name);
     if (name.isValidUtf8()) return QString::fromUtf8(name).toCaseFolded().toUtf8();
     // A leading NUL, which no file name holds, keeps these apart from every valid name.
-    return '\0' + asciiLower(name);
+    return '\0' + asciiLowered(name);
 }
 
 RightMergeIndex::RightMergeIndex(const ComparisonList& list)
@@ -73,7 +50,7 @@ RightMergeIndex::RightMergeIndex(const ComparisonList& list)
         if (name.isEmpty()) continue;
         if (isAscii(name)) {
             folded.resize(name.size());
-            for (qsizetype i = 0; i < name.size(); ++i) folded[i] = lowered(name[i]);
+            for (qsizetype i = 0; i < name.size(); ++i) folded[i] = asciiLower(name[i]);
         } else {
             folded = foldedName(name.toByteArray());
         }

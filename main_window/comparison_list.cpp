@@ -7,13 +7,6 @@
 #include "platform/native_path.h"
 
 namespace kestrama {
-namespace {
-
-// Removals a batch may hide from the views before it tells them anyway, so that looking a
-// row up stays cheap even in a run that never publishes.
-constexpr std::size_t kMaxHiddenRemovals = 4096;
-
-}  // namespace
 
 StampText StampText::fromLatin1(const char* text, int length) {
     StampText stamp;
@@ -27,7 +20,9 @@ StampText StampText::fromString(const QString& text) {
     return fromLatin1(latin1.constData(), int(latin1.size()));
 }
 
-QString StampText::toString() const { return QString::fromLatin1(chars_.data(), length_); }
+QString StampText::toString() const {
+    return QString::fromLatin1(chars_.data(), length_);
+}
 
 bool operator==(const StampText& a, const StampText& b) {
     return a.length_ == b.length_ && std::memcmp(a.chars_.data(), b.chars_.data(), a.length_) == 0;
@@ -99,7 +94,7 @@ void ComparisonList::removeRowAt(int position) {
         if (dirtyFirst_ > position) --dirtyFirst_;
         if (dirtyLast_ >= position) --dirtyLast_;
         if (dirtyLast_ < dirtyFirst_) dirtyFirst_ = dirtyLast_ = -1;
-        if (hiddenRemovals_.size() >= kMaxHiddenRemovals) publishChanges();
+        if (hiddenRemovals_.size() >= tuning_.maxHiddenRemovals) publishChanges();
         return;
     }
     beginRemoveRows(QModelIndex(), position, position);
@@ -111,24 +106,41 @@ void ComparisonList::removeRowAt(int position) {
 QString ComparisonList::text(int row, ListColumn column) const {
     const ListRow& r = rows_[std::size_t(row)];
     switch (column) {
-        case ListColumn::LeftName: return displayName(names_.view(r.left));
-        case ListColumn::Marker: return markerTexts_[r.marker];
-        case ListColumn::RightName: return displayName(names_.view(r.right));
-        case ListColumn::Spare: return {};
-        case ListColumn::LeftStamp: return unpack(r.leftStamp).toString();
-        case ListColumn::RightStamp: return unpack(r.rightStamp).toString();
+        case ListColumn::LeftName:
+            return displayName(names_.view(r.left));
+        case ListColumn::Marker:
+            return markerTexts_[r.marker];
+        case ListColumn::RightName:
+            return displayName(names_.view(r.right));
+        case ListColumn::Spare:
+            return {};
+        case ListColumn::LeftStamp:
+            return unpack(r.leftStamp).toString();
+        case ListColumn::RightStamp:
+            return unpack(r.rightStamp).toString();
     }
     return {};
 }
 
 void ComparisonList::setText(int row, ListColumn column, const QString& text) {
     switch (column) {
-        case ListColumn::LeftName: setLeftNative(row, nativeName(text)); return;
-        case ListColumn::Marker: setMarker(row, text); return;
-        case ListColumn::RightName: setRightNative(row, nativeName(text)); return;
-        case ListColumn::Spare: return;  // nothing is ever kept there
-        case ListColumn::LeftStamp: setLeftStamp(row, StampText::fromString(text)); return;
-        case ListColumn::RightStamp: setRightStamp(row, StampText::fromString(text)); return;
+        case ListColumn::LeftName:
+            setLeftNative(row, nativeName(text));
+            return;
+        case ListColumn::Marker:
+            setMarker(row, text);
+            return;
+        case ListColumn::RightName:
+            setRightNative(row, nativeName(text));
+            return;
+        case ListColumn::Spare:
+            return;  // nothing is ever kept there
+        case ListColumn::LeftStamp:
+            setLeftStamp(row, StampText::fromString(text));
+            return;
+        case ListColumn::RightStamp:
+            setRightStamp(row, StampText::fromString(text));
+            return;
     }
 }
 
@@ -254,7 +266,7 @@ void ComparisonList::compactNames() {
         live += names_.view(row.left).size();
         if (row.right != row.left) live += names_.view(row.right).size();
     }
-    if (names_.storedBytes() < 2 * live + (qsizetype(1) << 20)) return;
+    if (names_.storedBytes() < 2 * live + tuning_.compactionSlack) return;
     NameStore compacted;
     for (ListRow& row : rows_) {
         const bool shared = row.right == row.left;

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "main_window/list_tuning.h"
 #include "main_window/name_store.h"
 #include "main_window/packed_stamp.h"
 #include "platform/file_identity.h"
@@ -59,6 +60,10 @@ class ComparisonList : public QAbstractTableModel {
 
 public:
     explicit ComparisonList(QObject* parent = nullptr);
+
+    // The sizes at which the list changes how it works; see ListTuning.
+    const ListTuning& tuning() const { return tuning_; }
+    void setTuning(const ListTuning& tuning) { tuning_ = tuning; }
 
     // --- rows ---
     int size() const { return int(rows_.size()); }
@@ -154,6 +159,7 @@ private:
     PackedStamp pack(const StampText& stamp);
     StampText unpack(PackedStamp stamp) const;
 
+    ListTuning tuning_;
     std::vector<ListRow> rows_;
     // What the drop read of each row's files, by row. Kept beside the rows rather than in
     // them: a sort copies the rows, and eight more bytes each would raise the peak of a

@@ -294,7 +294,7 @@ void Form1::Liste_ItemClick(int row) {
 
 void Form1::Liste_OLEDragDrop(const QMimeData& data, int x) {
     kestrama::RunContext ctx = runContext();
-    kestrama::Liste_OLEDragDrop(ctx, data, x, Liste->headerWidth(0));
+    takeDroppedFolder(ctx, data, x, Liste->headerWidth(0));
 }
 
 void Form1::InitListe() {

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "main_window/ascii_case.h"
 #include "main_window/comparison_list.h"
 #include "platform/native_path.h"
 
@@ -32,23 +33,6 @@ struct SortEntry {
 constexpr qsizetype kChunk = 16;
 // How many rows ahead a walk in random order asks for the memory it will need.
 constexpr std::size_t kAhead = 16;
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
-bool isAscii(QByteArrayView bytes) {
-    // Eight bytes at a time: a name is read at every level of the sort.
-    quint64 high = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        quint64 eight;
-        std::memcpy(&eight, bytes.data() + i, 8);
-        high |= eight;
-    }
-    for (; i < bytes.size(); ++i) high |= uchar(bytes[i]);
-    return (high & 0x8080808080808080ull) == 0;
-}
 
 // Lowers the ASCII capitals among eight bytes at once (all bytes below 0x80).
 quint64 lowerEight(quint64 x) {
@@ -189,12 +173,12 @@ private:
 // Whether reading the names in row order would jump about in the store. After a fill, or
 // a sort by name, a row's name lies near the one before (the files of one folder are
 // stored together), and arranging would only cost time and memory.
-bool jumpsAbout(const std::vector<SortEntry>& entries) {
-    constexpr qint64 kNear = 1 << 16;
+bool jumpsAbout(const std::vector<SortEntry>& entries, const ListTuning& tuning) {
     std::size_t far = 0;
     for (std::size_t i = 1; i < entries.size(); ++i)
-        far += std::abs(qint64(entries[i].name) - qint64(entries[i - 1].name)) > kNear;
-    return far > entries.size() / 16;
+        far += std::abs(qint64(entries[i].name) - qint64(entries[i - 1].name)) >
+               tuning.sortNearBytes;
+    return far > entries.size() / tuning.sortFarShare;
 }
 
 // Puts the entries in the order their names lie in the store (a radix sort on the
@@ -211,13 +195,14 @@ void arrangeByStorePlace(std::vector<SortEntry>& entries) {
 }
 
 template <typename Keys>
-std::vector<quint32> orderByKeys(const Keys& keys, std::size_t n, bool descending) {
+std::vector<quint32> orderByKeys(const Keys& keys, std::size_t n, bool descending,
+                                 const ListTuning& tuning) {
     std::vector<SortEntry> entries(n);
     for (std::size_t i = 0; i < n; ++i) {
         entries[i].row = quint32(i);
         keys.start(entries[i]);
     }
-    if (Keys::kNamed && jumpsAbout(entries)) arrangeByStorePlace(entries);
+    if (Keys::kNamed && jumpsAbout(entries, tuning)) arrangeByStorePlace(entries);
     ChunkedSort<Keys>(keys, descending).sort(entries.data(), entries.data() + n, 0);
     std::vector<quint32> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].row;
@@ -270,7 +255,7 @@ void ComparisonList::sortRows() {
         case ListColumn::RightName:
             order = orderByKeys(
                 NameKeys(rows_, names_, ListColumn(sortColumn_) == ListColumn::LeftName), n,
-                descending);
+                descending, tuning_);
             break;
         case ListColumn::Marker:
             order = orderByMarker(rows_, markerTexts_, descending);
@@ -278,7 +263,7 @@ void ComparisonList::sortRows() {
         case ListColumn::LeftStamp:
         case ListColumn::RightStamp:
             order = orderByKeys(StampKeys(*this, ListColumn(sortColumn_) == ListColumn::LeftStamp),
-                                n, descending);
+                                n, descending, tuning_);
             break;
         case ListColumn::Spare:
             return;  // every cell is empty: nothing moves

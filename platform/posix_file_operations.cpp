@@ -13,28 +13,10 @@
 #include <vector>
 
 #include "platform/large_files.h"
-#include "platform/openat2_call.h"
 #include "platform/posix_file_steps.h"
+#include "platform/system_calls.h"
 
 namespace kestrama {
-
-// --- UniqueFd ---
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-}
-
-int UniqueFd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void UniqueFd::reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-}
 
 namespace {
 
@@ -180,10 +162,10 @@ FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint see
 // at `to`. A file system that cannot do that in one call gets a hard link, or a check just
 // before a plain rename. Returns 0 or the errno.
 int renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to) {
-    if (::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
+    if (renameat2Call(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (::linkat(dirFd, from.constData(), dirFd, to.constData(), 0) == 0) {
+    if (linkatCall(dirFd, from.constData(), dirFd, to.constData(), 0) == 0) {
         ::unlinkat(dirFd, from.constData(), 0);
         return 0;
     }

@@ -7,32 +7,13 @@
 #include <memory>
 
 #include "platform/file_operations.h"
+#include "platform/unique_fd.h"
 
 namespace kestrama {
 
 namespace posix_steps {
 class OpenRoots;
 }
-
-// An owned file descriptor, closed with the object.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    int release();
-    void reset(int fd = -1);
-
-private:
-    int fd_ = -1;
-};
 
 // The points of a copy at which a test may cut it off, as a kill or a power cut would.
 enum class CopyCheckpoint {

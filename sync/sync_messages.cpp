@@ -20,29 +20,19 @@ QString deleteFailureText(const QByteArray& path) {
 }
 
 MessageRequest syncErrorBox(const QString& detail, const QString& reason) {
-    MessageRequest box;
     const QString reasonLine =
         reason.isEmpty() ? QString() : kCr + QStringLiteral("Grund: ") + reason;
-    box.text = QStringLiteral("Abgleichsfehler:") + kCr + kCr + detail + reasonLine + kCr + kCr +
-               QStringLiteral("Bitte quittieren oder abbrechen");
-    box.buttons = MessageButtons::AbortRetryIgnore;
-    box.icon = MessageIcon::Critical;
-    box.defaultButton = 1;  // Retry
-    box.title = productName();
-    return box;
+    return productBox(QStringLiteral("Abgleichsfehler:") + kCr + kCr + detail + reasonLine + kCr +
+                          kCr + QStringLiteral("Bitte quittieren oder abbrechen"),
+                      MessageIcon::Critical, MessageButtons::AbortRetryIgnore, 1 /* Retry */);
 }
 
 MessageRequest flushFailedBox() {
-    MessageRequest box;
-    box.text = QStringLiteral(
-                   "Beim abschließenden Schreiben auf den Datenträger ist ein Fehler "
-                   "aufgetreten.") +
-               kCr +
-               QStringLiteral("Die Daten wurden möglicherweise nicht vollständig geschrieben.");
-    box.buttons = MessageButtons::Ok;
-    box.icon = MessageIcon::Critical;
-    box.title = productName();
-    return box;
+    return productBox(
+        QStringLiteral("Beim abschließenden Schreiben auf den Datenträger ist ein "
+                       "Fehler aufgetreten.") +
+            kCr + QStringLiteral("Die Daten wurden möglicherweise nicht vollständig geschrieben."),
+        MessageIcon::Critical);
 }
 
 }  // namespace kestrama

@@ -4,37 +4,14 @@
 #include <cerrno>
 
 #include "platform/native_path.h"
-#include "platform/openat2_call.h"
 #include "platform/posix_file_operations.h"
+#include "support/refused_system_calls.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 
 using kestrama::SidePath;
+using kestrama::testing::RefusedOpenat2;
 using kestrama::testing::TempTree;
-
-namespace {
-
-// Plays a kernel or sandbox that answers every openat2 with one error, and counts the calls.
-int refusal = 0;
-int refusedCalls = 0;
-long refusingOpenat2(int, const char*, open_how*, std::size_t) {
-    ++refusedCalls;
-    errno = refusal;
-    return -1;
-}
-
-// Puts the stand-in in place for one test.
-struct RefusedOpenat2 {
-    explicit RefusedOpenat2(int error) : real(kestrama::openat2Call) {
-        refusal = error;
-        refusedCalls = 0;
-        kestrama::openat2Call = refusingOpenat2;
-    }
-    ~RefusedOpenat2() { kestrama::openat2Call = real; }
-    kestrama::Openat2Call real;
-};
-
-}  // namespace
 
 class PlatformFilesTest : public QObject {
     Q_OBJECT
@@ -62,7 +39,7 @@ private Q_SLOTS:
         kestrama::PosixFileOperations files;
 
         const kestrama::FileResult removed = files.removeFile(SidePath{root, "a/b/gone.txt"});
-        QCOMPARE(refusedCalls, 1);
+        QCOMPARE(RefusedOpenat2::calls, 1);
         QCOMPARE(removed.ok(), walked);
         QCOMPARE(tree.exists("a/b/gone.txt"), !walked);
         if (!walked) QCOMPARE(removed.code, error);

@@ -5,8 +5,10 @@
 #include <QTest>
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 #include "platform/posix_file_operations.h"
+#include "support/refused_system_calls.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 #include "sync/ensure_dir.h"
@@ -245,8 +247,17 @@ private Q_SLOTS:
         QCOMPARE(statOf(left_->path("a.txt")).st_nlink, nlink_t(2));
     }
 
-    // A link inside a tree leading outside it never steers a write or delete there.
+    // A link inside a tree leading outside it never steers a write or delete there, whether
+    // one openat2 call passes the folders or, where it is missing, the walk folder by folder.
+    void linksBelowTheRootAreNotFollowed_data() {
+        QTest::addColumn<bool>("forcedWalk");
+        QTest::newRow("openat2") << false;
+        QTest::newRow("forced walk") << true;
+    }
     void linksBelowTheRootAreNotFollowed() {
+        QFETCH(bool, forcedWalk);
+        std::optional<kestrama::testing::RefusedOpenat2> walk;
+        if (forcedWalk) walk.emplace();
         TempTree outside;
         outside.addFile("victim.txt", "outside");
         makeLink(outside.root(), right_->path("sub"));
@@ -268,6 +279,7 @@ private Q_SLOTS:
             QDir(outside.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{"victim.txt"});
         QCOMPARE(outside.contents("victim.txt"), QByteArray("outside"));
+        if (forcedWalk) QVERIFY(kestrama::testing::RefusedOpenat2::calls > 0);
     }
 
     void deleteRemovesExactlyOneEntry() {

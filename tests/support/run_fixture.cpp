@@ -29,12 +29,12 @@ int RunFixture::addRow(const QByteArray& leftName, const QByteArray& rightName,
 
 void RunFixture::dropLeft(const QByteArray& folder) {
     RunContext ctx = context();
-    Liste_OLEDragDrop(ctx, *urlData({folder}), 0, kFirstColumnWidth);
+    takeDroppedFolder(ctx, *urlData({folder}), 0, kFirstColumnWidth);
 }
 
 void RunFixture::dropRight(const QByteArray& folder) {
     RunContext ctx = context();
-    Liste_OLEDragDrop(ctx, *urlData({folder}), kFirstColumnWidth, kFirstColumnWidth);
+    takeDroppedFolder(ctx, *urlData({folder}), kFirstColumnWidth, kFirstColumnWidth);
 }
 
 void RunFixture::dropBoth() {

@@ -1,5 +1,7 @@
-#include "platform/openat2_call.h"
+#include "platform/system_calls.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,5 +15,7 @@ long systemOpenat2(int dirFd, const char* path, open_how* how, std::size_t size)
 }  // namespace
 
 Openat2Call openat2Call = systemOpenat2;
+Renameat2Call renameat2Call = ::renameat2;
+LinkatCall linkatCall = ::linkat;
 
 }  // namespace kestrama

@@ -1,15 +1,15 @@
 #include "yield_recorder.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 namespace bench {
 
 void YieldRecorder::processPendingEvents() {
+    if (!yield_.turnDue()) return;
     const Clock::time_point start = Clock::now();
     closeGap(start);
     ++turns_;
-    QCoreApplication::processEvents();
+    yield_.takeTurn();
     gapStart_ = Clock::now();
     inTurns_ += gapStart_ - start;
 }

@@ -2,13 +2,14 @@
 
 #include <chrono>
 
-#include "platform/ui_yield.h"
+#include "platform/qt_ui_yield.h"
 
 namespace bench {
 
-// The window's yield during the benchmark: it still processes pending events, and it
-// records the longest stretch in which a run kept the event loop waiting (from the end of
-// one turn, or the start of the run, to the start of the next turn, or the end of the run).
+// The window's yield during the benchmark: the program's own yield, which gives the event
+// loop a turn when one is due, and records the longest stretch in which a run kept the
+// event loop waiting (from the end of one turn, or the start of the run, to the start of
+// the next turn, or the end of the run).
 class YieldRecorder final : public kestrama::UiYield {
 public:
     void processPendingEvents() override;
@@ -27,6 +28,7 @@ private:
     using Clock = std::chrono::steady_clock;
     void closeGap(Clock::time_point now);
 
+    kestrama::QtUiYield yield_;
     bool recording_ = false;
     Clock::time_point gapStart_;
     Clock::duration longest_{};

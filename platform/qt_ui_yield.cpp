@@ -4,6 +4,10 @@
 
 namespace kestrama {
 
-void QtUiYield::processPendingEvents() { QCoreApplication::processEvents(); }
+void QtUiYield::takeTurn() {
+    QCoreApplication::processEvents();
+    // Counted from its end: a long turn (a box, the row menu) gives the run its full time.
+    lastTurn_ = coarseNow();
+}
 
 }  // namespace kestrama

@@ -27,6 +27,7 @@ std::string commandLine(const std::vector<std::string>& argv) {
 // Starts argv with standard output going to outFd (standard error stays).
 pid_t spawn(const std::vector<std::string>& argv, int outFd) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -93,12 +93,12 @@ bool mergeRight(RunContext& ctx, int prefixLength, const QString& filter) {
     ComparisonList& list = ctx.list;
     LocalStampFormatter stamps;
     RightMergeIndex index(list);
-    const auto enter = [&](int row, int i, QByteArray name) {
+    const auto enter = [&](int row, int i, const QByteArray& name) {
         if (row < 0) {
             row = list.size();
             list.appendRow();
         }
-        list.setRightNative(row, std::move(name));
+        list.setRightNative(row, name);
         list.setRightStamp(row, stamps.format(AAE::FoundFileTimes[std::size_t(i)]));
         list.setRightFingerprint(row, AAE::FoundFileFingerprints[std::size_t(i)]);
     };
@@ -111,15 +111,15 @@ bool mergeRight(RunContext& ctx, int prefixLength, const QString& filter) {
     };
     std::vector<Waiting> waiting;
     const bool finished = forEachFoundFile(ctx, filter, [&](int i) {
-        QByteArray name = relativePath(i, prefixLength);
+        const QByteArray name = relativePath(i, prefixLength);
         QByteArray folded = RightMergeIndex::foldedName(name);
         int row = -1;
         switch (index.matchExactly(name, folded, row)) {
             case RightMergeIndex::Match::Exact:
-                enter(row, i, std::move(name));
+                enter(row, i, name);
                 break;
             case RightMergeIndex::Match::None:
-                enter(-1, i, std::move(name));
+                enter(-1, i, name);
                 break;
             case RightMergeIndex::Match::CaseVariant:
                 waiting.push_back({i, std::move(folded)});
@@ -131,11 +131,11 @@ bool mergeRight(RunContext& ctx, int prefixLength, const QString& filter) {
     // Second pass, in scan order: a case variant joins a row only where it is that file.
     const bool yields = ctx.view.speedCheckValue() == 0;
     for (std::size_t k = 0; k < waiting.size(); ++k) {
-        QByteArray name = relativePath(waiting[k].i, prefixLength);
+        const QByteArray name = relativePath(waiting[k].i, prefixLength);
         const int row = index.takeCaseVariant(waiting[k].folded, [&](int candidate) {
             return oneFileInBothSpellings(ctx, list.leftNative(candidate), name);
         });
-        enter(row, waiting[k].i, std::move(name));
+        enter(row, waiting[k].i, name);
         if ((k + 1) % kYieldEvery == 0 && yields && !ctx.yieldToUi()) return false;
     }
     return true;

@@ -67,12 +67,12 @@ void ComparisonList::insertRow(int position, const QByteArray& leftNative) {
         // Only appends stay invisible until the batch ends; an insert in the middle would
         // shift rows under a view that does not know.
         Q_ASSERT(position == size());
-        rows_.push_back(std::move(row));
+        rows_.push_back(row);
         readings_.emplace_back();
         return;
     }
     beginInsertRows(QModelIndex(), position, position);
-    rows_.insert(rows_.begin() + position, std::move(row));
+    rows_.insert(rows_.begin() + position, row);
     readings_.insert(readings_.begin() + position, Readings());
     endInsertRows();
 }

@@ -176,8 +176,8 @@ private:
 bool jumpsAbout(const std::vector<SortEntry>& entries, const ListTuning& tuning) {
     std::size_t far = 0;
     for (std::size_t i = 1; i < entries.size(); ++i)
-        far += std::abs(qint64(entries[i].name) - qint64(entries[i - 1].name)) >
-               tuning.sortNearBytes;
+        far +=
+            std::abs(qint64(entries[i].name) - qint64(entries[i - 1].name)) > tuning.sortNearBytes;
     return far > entries.size() / tuning.sortFarShare;
 }
 

@@ -13,6 +13,8 @@ packages=(
   # the Debian package (CPack runs dpkg-shlibdeps, which needs file) and the validators of
   # the desktop entry and the AppStream file
   dpkg-dev file desktop-file-utils appstream
+  # the style check: formatting and static analysis
+  git clang-format clang-tidy
 )
 
 missing=()

@@ -65,10 +65,10 @@ QString OsVersionText() {
 }
 
 QString AppVersionText(qint32 selector) {
-    const QString version = QStringLiteral("%1.%2.%3")
-                                .arg(KESTRAMA_VERSION_MAJOR)
-                                .arg(KESTRAMA_VERSION_MINOR)
-                                .arg(KESTRAMA_VERSION_PATCH);
+    QString version = QStringLiteral("%1.%2.%3")
+                          .arg(KESTRAMA_VERSION_MAJOR)
+                          .arg(KESTRAMA_VERSION_MINOR)
+                          .arg(KESTRAMA_VERSION_PATCH);
     switch (selector) {
         case 0:
             return QStringLiteral(" (V") + version + QLatin1Char(')');

@@ -105,7 +105,7 @@ FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath&
     }
 
     const CopyJob job{input.get(), sourceInfo, to.fd.get(), source.full(), targetPath, progress};
-    const FileResult result =
+    FileResult result =
         targetExists && existing == ExistingTarget::ReplacePlaceholder
             ? copyIntoPlaceholder(job, to.name, placeholder)
             : copyBesideTarget(job, to.name, existing == ExistingTarget::Replace, target.seen);

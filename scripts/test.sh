@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in a normal
-# build, once more built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, then the style check (formatting, clang-tidy), once more built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,5 +14,6 @@ run_suite() {
     (cd "$dir" && ctest --output-on-failure --parallel 2)
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+bash scripts/check-style.sh --format-only build
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKESTRAMA_SANITIZE=ON -DKESTRAMA_BUILD_BENCH=OFF

@@ -19,8 +19,8 @@ public:
 
 private:
     // The folder of path opened (and kept for the next files of the run), and the file's
-    // own name; -1 when the folder cannot be opened.
-    int folderOf(const QByteArray& path, QByteArray& name);
+    // own name (within path); -1 when the folder cannot be opened.
+    int folderOf(const QByteArray& path, const char*& name);
 
     // The folders of the last pairs: a run looks up file after file in the same two
     // folders, and a look-up from an open folder does not walk the whole path again.

@@ -37,8 +37,8 @@ qint64 PosixContentReader::fileLength(const QByteArray& path) {
     struct stat info {};
     const char* name = nullptr;
     const int folder = folderOf(path, name);
-    const int result = folder >= 0 ? ::fstatat(folder, name, &info, 0)
-                                   : ::stat(path.constData(), &info);
+    const int result =
+        folder >= 0 ? ::fstatat(folder, name, &info, 0) : ::stat(path.constData(), &info);
     if (result != 0 || !S_ISREG(info.st_mode)) return -1;
     return qint64(info.st_size);
 }
@@ -50,8 +50,7 @@ ContentReader::Handle PosixContentReader::openForReading(const QByteArray& path)
     const int folder = folderOf(path, name);
     int fd;
     do {
-        fd = folder >= 0 ? ::openat(folder, name, kFlags)
-                         : ::open(path.constData(), kFlags);
+        fd = folder >= 0 ? ::openat(folder, name, kFlags) : ::open(path.constData(), kFlags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return kNoFile;
     struct stat info {};

@@ -82,6 +82,19 @@ qint64 PosixContentReader::readFully(Handle file, char* buffer, qint64 size) {
     return done;
 }
 
+qint64 PosixContentReader::readRest(Handle file, char* buffer, qint64 size) {
+    // A regular file's read comes back short only at its end: exactly size bytes for size + 1
+    // asked end the file, and the second read that would confirm it is spared.
+    ssize_t n;
+    do {
+        n = ::read(file, buffer, std::size_t(size + 1));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return -1;
+    if (n >= size) return qint64(n);
+    const qint64 more = readFully(file, buffer + n, size + 1 - n);
+    return more < 0 ? -1 : n + more;
+}
+
 void PosixContentReader::close(Handle file) {
     // Never retried: on Linux the descriptor is gone even when close reports EINTR.
     ::close(file);

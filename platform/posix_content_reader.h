@@ -14,6 +14,7 @@ public:
     Handle openForReading(const QByteArray& path) override;
     qint64 openFileLength(Handle file) override;
     qint64 readFully(Handle file, char* buffer, qint64 size) override;
+    qint64 readRest(Handle file, char* buffer, qint64 size) override;
     void close(Handle file) override;
     void forgetFolders() override;
 

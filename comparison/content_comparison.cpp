@@ -33,8 +33,9 @@ ContentComparison::ContentComparison(ContentReader& reader, Pause pause, ChunkPa
     : reader_(reader),
       pause_(std::move(pause)),
       pace_(pace),
-      leftChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize))),
-      rightChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize))) {
+      // The last chunk is read with one byte more.
+      leftChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize) + 1)),
+      rightChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize) + 1)) {
     sincePause_.start();
 }
 
@@ -71,12 +72,19 @@ ContentRelation ContentComparison::compare(const QByteArray& leftPath,
 ContentRelation ContentComparison::compareOpenFiles(ContentReader::Handle left,
                                                     ContentReader::Handle right, qint64 length) {
     // A file that shrank since it was measured ends early; one that grew (or was replaced by
-    // a longer one) shows it in its length after the reading. Either was not compared as it
-    // stands, so neither "=" nor "<>" would be true.
+    // a longer one) shows it in its last chunk, read with one byte more, or for an empty
+    // file in its length (nothing is read there). Either was not compared as it stands, so
+    // neither "=" nor "<>" would be true.
+    if (length == 0) {
+        const bool unchanged =
+            reader_.openFileLength(left) == 0 && reader_.openFileLength(right) == 0;
+        return unchanged ? ContentRelation::Identical : ContentRelation::Unreadable;
+    }
     for (qint64 remaining = length; remaining > 0;) {
         const qint64 chunk = std::min(remaining, kChunkSize);
-        if (reader_.readFully(left, leftChunk_.get(), chunk) != chunk ||
-            reader_.readFully(right, rightChunk_.get(), chunk) != chunk)
+        const bool last = chunk == remaining;
+        if (!readChunk(left, leftChunk_.get(), chunk, last) ||
+            !readChunk(right, rightChunk_.get(), chunk, last))
             return ContentRelation::Unreadable;
         if (std::memcmp(leftChunk_.get(), rightChunk_.get(), std::size_t(chunk)) != 0)
             return ContentRelation::Different;
@@ -85,9 +93,13 @@ ContentRelation ContentComparison::compareOpenFiles(ContentReader::Handle left,
         // One large pair would keep the window waiting from its first byte to its last.
         if (remaining > 0 && !keepPace()) return ContentRelation::Stopped;
     }
-    const bool unchanged =
-        reader_.openFileLength(left) == length && reader_.openFileLength(right) == length;
-    return unchanged ? ContentRelation::Identical : ContentRelation::Unreadable;
+    return ContentRelation::Identical;
+}
+
+bool ContentComparison::readChunk(ContentReader::Handle file, char* buffer, qint64 chunk,
+                                  bool last) {
+    if (!last) return reader_.readFully(file, buffer, chunk) == chunk;
+    return reader_.readRest(file, buffer, chunk) == chunk;
 }
 
 }  // namespace common

@@ -55,6 +55,8 @@ private:
 
     ContentRelation compareOpenFiles(kestrama::ContentReader::Handle left,
                                      kestrama::ContentReader::Handle right, qint64 length);
+    // One chunk, complete; the last one of the file also shows that nothing follows it.
+    bool readChunk(kestrama::ContentReader::Handle file, char* buffer, qint64 chunk, bool last);
 
     kestrama::ContentReader& reader_;
     Pause pause_;

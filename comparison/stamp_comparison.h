@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "main_window/comparison_list.h"
+#include "main_window/packed_stamp.h"
 
 namespace common {
 
@@ -18,6 +19,21 @@ inline int compareStampsToMinute(const kestrama::StampText& a, const kestrama::S
     // memcmp compares unsigned bytes, which is the order of Latin-1 character codes.
     const int order = std::memcmp(a.data(), b.data(), std::size_t(std::min(lengthA, lengthB)));
     return order != 0 ? order : lengthA - lengthB;
+}
+
+// The same order on packed stamps, without making their texts: a stamp in the usual form
+// is the number yyyymmddhhmmss + 1, whose digits stand in the order of the text's, so its
+// minute is (number - 1) / 100. The empty text and the texts of other forms (in the pool)
+// are compared as texts, which textOf(stamp) gives.
+template <typename TextOf>
+int compareStampsToMinute(kestrama::PackedStamp a, kestrama::PackedStamp b, TextOf textOf) {
+    const quint64 x = a.value();
+    const quint64 y = b.value();
+    const auto usual = [](quint64 v) { return v != 0 && !(v & kestrama::PackedStamp::kPoolFlag); };
+    if (!usual(x) || !usual(y)) return compareStampsToMinute(textOf(a), textOf(b));
+    const quint64 minuteX = (x - 1) / 100;
+    const quint64 minuteY = (y - 1) / 100;
+    return minuteX < minuteY ? -1 : minuteX > minuteY ? 1 : 0;
 }
 
 }  // namespace common

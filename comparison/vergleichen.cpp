@@ -22,6 +22,12 @@ bool yieldUnlessSpeedCheck(RunContext& ctx) {
     return ctx.view.speedCheckValue() != 0 || ctx.yieldToUi();
 }
 
+// Sets path to the root followed by the relative name; keeps the buffer's memory.
+void joinPath(QByteArray& path, const QByteArray& root, QByteArrayView name) {
+    path.resize(0);
+    path.append(root).append(name);
+}
+
 // Writes the marker that judge returns for each row (a pointer; null when the judge was
 // stopped), with the progress and the yields of the run; afterYield hears of each yield.
 // False when the program is ending and the run stopped early.
@@ -55,15 +61,18 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
 
     // A large pair yields between its chunks under the same rule as the rows.
     ContentComparison contents(ctx.contents, [&ctx] { return yieldUnlessSpeedCheck(ctx); });
+    // The full paths are made in the same two buffers for every pair.
+    QByteArray leftPath, rightPath;
     const auto judge = [&](int row) -> const QString* {
-        const QByteArray& left = ctx.list.leftNative(row);
-        const QByteArray& right = ctx.list.rightNative(row);
+        const QByteArrayView left = ctx.list.leftNativeView(row);
+        const QByteArrayView right = ctx.list.rightNativeView(row);
         if (left.isEmpty() || right.isEmpty()) {
             ++outcome.orphans;
             return &orphan;
         }
-        const ContentRelation relation =
-            contents.compare(ctx.roots.LeftDir + left, ctx.roots.RightDir + right);
+        joinPath(leftPath, ctx.roots.LeftDir, left);
+        joinPath(rightPath, ctx.roots.RightDir, right);
+        const ContentRelation relation = contents.compare(leftPath, rightPath);
         if (relation == ContentRelation::Stopped) return nullptr;
         ++*counters[std::size_t(relation)];
         return markers[std::size_t(relation)];

@@ -13,17 +13,22 @@ inline char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
 }
 
-// Whether every byte is below 0x80; eight bytes at a time, since a sort reads a name at
-// every level.
+// Whether every byte is below 0x80; eight bytes at a time, the last eight overlapping, since
+// a sort reads a name at every level.
 inline bool isAscii(QByteArrayView bytes) {
     quint64 high = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
+    const qsizetype size = bytes.size();
+    if (size < 8) {
+        for (qsizetype i = 0; i < size; ++i) high |= uchar(bytes[i]);
+    } else {
         quint64 eight;
-        std::memcpy(&eight, bytes.data() + i, 8);
+        for (qsizetype i = 0; i < size - 8; i += 8) {
+            std::memcpy(&eight, bytes.data() + i, 8);
+            high |= eight;
+        }
+        std::memcpy(&eight, bytes.data() + size - 8, 8);
         high |= eight;
     }
-    for (; i < bytes.size(); ++i) high |= uchar(bytes[i]);
     return (high & 0x8080808080808080ull) == 0;
 }
 

@@ -1,8 +1,8 @@
 #include <QStringList>
 #include <QtEndian>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <unordered_map>
 
@@ -17,22 +17,30 @@ namespace {
 // point order), equal texts by their exact text, equal rows in their previous order; the
 // empty text comes first.
 //
-// A million rows must sort in well under a second, so no comparison allocates: each row's
-// key is compared sixteen bytes at a time, held inline next to the row number; rows whose
-// first sixteen bytes tie are ordered by the next sixteen, and so on.
+// A million rows must sort in a fraction of a second, so no comparison allocates and names
+// are looked at seldom: a multikey quicksort over entries that each hold a few words of
+// their row's key from the depth being sorted (big-endian, so that comparing the numbers
+// compares the bytes). Rows whose words tie go on with the next ones, and only when those
+// are used up is the name read again.
 
-// Sixteen bytes of a key from some offset on, zero-padded, as two big-endian numbers, so
-// that comparing the numbers compares the bytes.
+// Bytes of a key kept in an entry: enough that most rows are placed after one look at
+// their name, each look being a likely cache miss in a store of tens of megabytes.
+constexpr int kWords = 2;
+
 struct SortEntry {
-    quint64 high = 0;
-    quint64 low = 0;
-    quint32 row = 0;
-    NameStore::Ref name = NameStore::kEmpty;  // name columns only
+    // The key's bytes from the depth being sorted, eight to a word, inverted when descending.
+    quint64 words[kWords];
+    quint32 row;
+    NameStore::Ref name;  // name columns only
 };
+static_assert(sizeof(SortEntry) == 8 * kWords + 8);
 
-constexpr qsizetype kChunk = 16;
+constexpr qsizetype kWordBytes = 8;
+constexpr qsizetype kEntryBytes = kWordBytes * kWords;
 // How many rows ahead a walk in random order asks for the memory it will need.
-constexpr std::size_t kAhead = 16;
+constexpr std::ptrdiff_t kAhead = 16;
+// Groups this small are sorted by whole keys at once.
+constexpr std::ptrdiff_t kSmallGroup = 16;
 
 // Lowers the ASCII capitals among eight bytes at once (all bytes below 0x80).
 quint64 lowerEight(quint64 x) {
@@ -43,20 +51,6 @@ quint64 lowerEight(quint64 x) {
     return x | (capitals >> 2);  // 0x80 >> 2 is the 0x20 between 'A' and 'a'
 }
 
-quint64 packEight(const char* bytes, qsizetype available, bool lower) {
-    if (available >= 8) {
-        quint64 eight;
-        std::memcpy(&eight, bytes, 8);
-        return qFromBigEndian(lower ? lowerEight(eight) : eight);
-    }
-    quint64 packed = 0;
-    for (qsizetype i = 0; i < 8; ++i) {
-        const char c = i < available ? (lower ? asciiLower(bytes[i]) : bytes[i]) : '\0';
-        packed = (packed << 8) | uchar(c);
-    }
-    return packed;
-}
-
 // A key's bytes, and whether ASCII letters still have to be lowered on the way.
 struct KeyBytes {
     const char* data;
@@ -64,11 +58,30 @@ struct KeyBytes {
     bool lower;
 };
 
-void loadChunk(SortEntry& entry, const KeyBytes& key, qsizetype offset) {
-    const qsizetype rest = key.size - offset;
-    entry.high =
-        rest > 0 ? packEight(key.data + offset, std::min<qsizetype>(rest, 8), key.lower) : 0;
-    entry.low = rest > 8 ? packEight(key.data + offset + 8, rest - 8, key.lower) : 0;
+// Eight bytes of a key from offset on, zero-padded: keys hold no zero byte, so a key that
+// ends sorts before every longer one, and a word whose last byte is zero ends its key.
+quint64 wordOf(const KeyBytes& key, qsizetype offset) {
+    const qsizetype available = key.size - offset;
+    if (available >= 8) {
+        quint64 eight;
+        std::memcpy(&eight, key.data + offset, 8);
+        return qFromBigEndian(key.lower ? lowerEight(eight) : eight);
+    }
+    quint64 packed = 0;
+    for (qsizetype i = 0; i < 8; ++i) {
+        const char c = i < available ? key.data[offset + i] : '\0';
+        packed = (packed << 8) | uchar(key.lower ? asciiLower(c) : c);
+    }
+    return packed;
+}
+
+bool endsKey(quint64 word) {
+    return (word & 0xFF) == 0;
+}
+
+void fillWords(const KeyBytes& key, qsizetype depth, quint64* words) {
+    for (int w = 0; w < kWords; ++w)
+        words[w] = depth + w * kWordBytes < key.size ? wordOf(key, depth + w * kWordBytes) : 0;
 }
 
 // The keys of a name column: a plain ASCII name is its own key, lowered as it is read; any
@@ -76,21 +89,16 @@ void loadChunk(SortEntry& entry, const KeyBytes& key, qsizetype offset) {
 // the rows themselves are not read again at every level.
 class NameKeys {
 public:
-    static constexpr bool kNamed = true;
     NameKeys(const std::vector<ListRow>& rows, const NameStore& names, bool left)
         : rows_(rows), names_(names), left_(left) {}
     void start(SortEntry& entry) const {
         entry.name = left_ ? rows_[entry.row].left : rows_[entry.row].right;
     }
     void prefetch(const SortEntry& entry) const { names_.prefetch(entry.name); }
-    KeyBytes key(const SortEntry& entry) const {
-        const QByteArrayView name = names_.view(entry.name);
-        if (isAscii(name)) return {name.data(), name.size(), true};
-        auto found = folded_.find(entry.name);
-        if (found == folded_.end())
-            found = folded_.emplace(entry.name, displayName(name).toCaseFolded().toUtf8()).first;
-        return {found->second.constData(), found->second.size(), false};
+    void load(const SortEntry& entry, qsizetype depth, quint64* words) const {
+        fillWords(key(entry), depth, words);
     }
+    bool ends(quint64 word) const { return endsKey(word); }
     // Rows whose folded names are equal: by the exact text (UTF-8 bytes are in code point order).
     int exactCompare(const SortEntry& a, const SortEntry& b) const {
         const QByteArrayView x = names_.view(a.name);
@@ -101,118 +109,177 @@ public:
     }
 
 private:
+    KeyBytes key(const SortEntry& entry) const {
+        const QByteArrayView name = names_.view(entry.name);
+        if (isAscii(name)) return {name.data(), name.size(), true};
+        auto found = folded_.find(entry.name);
+        if (found == folded_.end())
+            found = folded_.emplace(entry.name, displayName(name).toCaseFolded().toUtf8()).first;
+        return {found->second.constData(), found->second.size(), false};
+    }
+
     const std::vector<ListRow>& rows_;
     const NameStore& names_;
     bool left_;
     mutable std::unordered_map<NameStore::Ref, QByteArray> folded_;
 };
 
-// The keys of a timestamp column: the text itself, valid until the next key is asked for.
+// The keys of a timestamp column. A stamp in the usual form is a number in the order of its
+// text, and the empty text is 0: the number is the whole key. Any other text (in the pool)
+// makes the column compare texts.
 class StampKeys {
 public:
-    static constexpr bool kNamed = false;
-    StampKeys(const ComparisonList& list, bool left) : list_(list), left_(left) {}
+    StampKeys(const ComparisonList& list, const std::vector<ListRow>& rows, bool left)
+        : list_(list), rows_(rows), left_(left) {
+        for (const ListRow& row : rows)
+            if (stamp(row).value() & PackedStamp::kPoolFlag) byText_ = true;
+    }
     void start(SortEntry&) const {}
     void prefetch(const SortEntry&) const {}
-    KeyBytes key(const SortEntry& entry) const {
-        current_ = left_ ? list_.leftStamp(int(entry.row)) : list_.rightStamp(int(entry.row));
-        return {current_.data(), current_.length(), false};
+    void load(const SortEntry& entry, qsizetype depth, quint64* words) const {
+        if (!byText_) {
+            std::fill(words, words + kWords, 0);
+            words[0] = stamp(rows_[entry.row]).value();
+            return;
+        }
+        const int row = int(entry.row);
+        const StampText text = left_ ? list_.leftStamp(row) : list_.rightStamp(row);
+        fillWords({text.data(), text.length(), false}, depth, words);
     }
+    bool ends(quint64 word) const { return !byText_ || endsKey(word); }
     int exactCompare(const SortEntry&, const SortEntry&) const { return 0; }
 
 private:
+    PackedStamp stamp(const ListRow& row) const { return left_ ? row.leftStamp : row.rightStamp; }
+
     const ComparisonList& list_;
+    const std::vector<ListRow>& rows_;
     bool left_;
-    mutable StampText current_;
+    bool byText_ = false;
 };
 
 template <typename Keys>
-class ChunkedSort {
+class KeySort {
 public:
-    ChunkedSort(const Keys& keys, bool descending) : keys_(keys), descending_(descending) {}
+    KeySort(const Keys& keys, bool descending) : keys_(keys), descending_(descending) {}
 
-    // Orders entries [begin, end), whose keys are known to be equal before offset.
-    void sort(SortEntry* begin, SortEntry* end, qsizetype offset) const {
-        bool longer = false;
+    // Orders entries [begin, end), whose keys are known to be equal before depth.
+    void sort(SortEntry* begin, SortEntry* end, qsizetype depth) const {
         for (SortEntry* e = begin; e != end; ++e) {
-            if (end - e > std::ptrdiff_t(kAhead)) keys_.prefetch(e[kAhead]);
-            const KeyBytes key = keys_.key(*e);
-            loadChunk(*e, key, offset);
-            longer = longer || key.size > offset + kChunk;
+            if (end - e > kAhead) keys_.prefetch(e[kAhead]);
+            keys_.load(*e, depth, e->words);
+            if (descending_)
+                for (quint64& word : e->words) word = ~word;
         }
-        std::sort(begin, end, [this](const SortEntry& a, const SortEntry& b) {
-            if (a.high != b.high) return (a.high < b.high) != descending_;
-            if (a.low != b.low) return (a.low < b.low) != descending_;
-            return a.row < b.row;
-        });
+        sortLoaded(begin, end, depth, 0);
+    }
+
+private:
+    bool ends(quint64 word) const { return keys_.ends(descending_ ? ~word : word); }
+
+    // Three-way partitions by word w of the loaded bytes: the smaller and the larger part go
+    // on with this word, the equal part with the next one (or is finished when its keys end).
+    void sortLoaded(SortEntry* begin, SortEntry* end, qsizetype depth, int w) const {
+        while (end - begin > kSmallGroup) {
+            const quint64 pivot =
+                medianOfThree(begin->words[w], begin[(end - begin) / 2].words[w], end[-1].words[w]);
+            SortEntry* less = begin;
+            SortEntry* greater = end;
+            for (SortEntry* e = begin; e < greater;) {
+                if (e->words[w] < pivot) {
+                    if (e != less) std::swap(*e, *less);
+                    ++e;
+                    ++less;
+                } else if (e->words[w] > pivot) {
+                    std::swap(*e, *--greater);
+                } else {
+                    ++e;
+                }
+            }
+            goOnWithEqual(less, greater, depth, w);
+            // The smaller side by recursion, the larger in this loop: the stack stays short.
+            if (less - begin < end - greater) {
+                sortLoaded(begin, less, depth, w);
+                begin = greater;
+            } else {
+                sortLoaded(greater, end, depth, w);
+                end = less;
+            }
+        }
+        sortSmall(begin, end, depth, w);
+    }
+
+    static quint64 medianOfThree(quint64 a, quint64 b, quint64 c) {
+        return std::max(std::min(a, b), std::min(std::max(a, b), c));
+    }
+
+    // Entries equal in words up to w: finished when their keys end there, otherwise on with
+    // the next word, or with the next bytes of their keys when the loaded ones are used up.
+    void goOnWithEqual(SortEntry* begin, SortEntry* end, qsizetype depth, int w) const {
+        if (end - begin < 2) return;
+        if (ends(begin->words[w]))
+            finish(begin, end);
+        else if (w + 1 < kWords)
+            sortLoaded(begin, end, depth, w + 1);
+        else
+            sort(begin, end, depth + kEntryBytes);
+    }
+
+    // By the loaded words from w on, then each run of ties as above.
+    void sortSmall(SortEntry* begin, SortEntry* end, qsizetype depth, int w) const {
+        if (end - begin < 2) return;
+        const auto less = [w](const SortEntry& a, const SortEntry& b) {
+            return std::lexicographical_compare(a.words + w, a.words + kWords, b.words + w,
+                                                b.words + kWords);
+        };
+        std::sort(begin, end, less);
         for (SortEntry* run = begin; run != end;) {
             SortEntry* runEnd = run + 1;
-            while (runEnd != end && runEnd->high == run->high && runEnd->low == run->low) ++runEnd;
-            if (runEnd - run > 1) {
-                if (longer)
-                    sort(run, runEnd, offset + kChunk);
-                else
-                    sortEqualKeys(run, runEnd);
-            }
+            while (runEnd != end && !less(*run, *runEnd)) ++runEnd;
+            // Tied in every word: the first one that ends the key ends it for all of them.
+            int v = w;
+            while (v + 1 < kWords && !ends(run->words[v])) ++v;
+            goOnWithEqual(run, runEnd, depth, v);
             run = runEnd;
         }
     }
 
-private:
-    void sortEqualKeys(SortEntry* begin, SortEntry* end) const {
-        std::sort(begin, end, [this](const SortEntry& a, const SortEntry& b) {
-            if (const int c = keys_.exactCompare(a, b); c != 0) return (c < 0) != descending_;
-            return a.row < b.row;
-        });
+    // Equal keys: by the exact text, then in their previous order.
+    bool lastResort(const SortEntry& a, const SortEntry& b) const {
+        if (const int c = keys_.exactCompare(a, b); c != 0) return (c < 0) != descending_;
+        return a.row < b.row;
+    }
+
+    void finish(SortEntry* begin, SortEntry* end) const {
+        std::sort(begin, end,
+                  [this](const SortEntry& a, const SortEntry& b) { return lastResort(a, b); });
     }
 
     const Keys& keys_;
     bool descending_;
 };
 
-// Whether reading the names in row order would jump about in the store. After a fill, or
-// a sort by name, a row's name lies near the one before (the files of one folder are
-// stored together), and arranging would only cost time and memory.
-bool jumpsAbout(const std::vector<SortEntry>& entries, const ListTuning& tuning) {
-    std::size_t far = 0;
-    for (std::size_t i = 1; i < entries.size(); ++i)
-        far +=
-            std::abs(qint64(entries[i].name) - qint64(entries[i - 1].name)) > tuning.sortNearBytes;
-    return far > entries.size() / tuning.sortFarShare;
-}
-
-// Puts the entries in the order their names lie in the store (a radix sort on the
-// reference), so that the first pass over the names reads memory front to back.
-void arrangeByStorePlace(std::vector<SortEntry>& entries) {
-    std::vector<SortEntry> buffer(entries.size());
-    for (int shift = 0; shift < 32; shift += 16) {
-        std::vector<std::size_t> start((1 << 16) + 1, 0);
-        for (const SortEntry& e : entries) ++start[((e.name >> shift) & 0xFFFF) + 1];
-        std::partial_sum(start.begin(), start.end(), start.begin());
-        for (const SortEntry& e : entries) buffer[start[(e.name >> shift) & 0xFFFF]++] = e;
-        entries.swap(buffer);
-    }
-}
+// The rows in their new order: order[to] is the row that goes to `to`.
+using Order = std::unique_ptr<quint32[]>;
 
 template <typename Keys>
-std::vector<quint32> orderByKeys(const Keys& keys, std::size_t n, bool descending,
-                                 const ListTuning& tuning) {
-    std::vector<SortEntry> entries(n);
+Order orderByKeys(const Keys& keys, std::size_t n, bool descending) {
+    auto entries = std::make_unique_for_overwrite<SortEntry[]>(n);
     for (std::size_t i = 0; i < n; ++i) {
         entries[i].row = quint32(i);
+        entries[i].name = NameStore::kEmpty;
         keys.start(entries[i]);
     }
-    if (Keys::kNamed && jumpsAbout(entries, tuning)) arrangeByStorePlace(entries);
-    ChunkedSort<Keys>(keys, descending).sort(entries.data(), entries.data() + n, 0);
-    std::vector<quint32> order(n);
+    KeySort<Keys>(keys, descending).sort(entries.get(), entries.get() + n, 0);
+    Order order = std::make_unique_for_overwrite<quint32[]>(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].row;
     return order;
 }
 
 // Few distinct markers exist: rank their texts once, then place the rows by rank, keeping
 // the previous order within each rank.
-std::vector<quint32> orderByMarker(const std::vector<ListRow>& rows, const QStringList& markerTexts,
-                                   bool descending) {
+Order orderByMarker(const std::vector<ListRow>& rows, const QStringList& markerTexts,
+                    bool descending) {
     std::vector<int> byText(std::size_t(markerTexts.size()));
     std::iota(byText.begin(), byText.end(), 0);
     std::stable_sort(byText.begin(), byText.end(), [&](int a, int b) {
@@ -228,18 +295,19 @@ std::vector<quint32> orderByMarker(const std::vector<ListRow>& rows, const QStri
     std::vector<std::size_t> start(byText.size() + 1, 0);
     for (const ListRow& row : rows) ++start[rank[row.marker] + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
-    std::vector<quint32> order(rows.size());
+    Order order = std::make_unique_for_overwrite<quint32[]>(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) order[start[rank[rows[i].marker]]++] = quint32(i);
     return order;
 }
 
-// Puts the rows into the new order (order[to] is the row that goes to `to`).
+// Puts the rows (or what lies beside them) into the new order.
 template <typename Row>
-void permute(std::vector<Row>& rows, const std::vector<quint32>& order) {
-    std::vector<Row> sorted(rows.size());
+void permute(std::vector<Row>& rows, const Order& order) {
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
     for (std::size_t to = 0; to < rows.size(); ++to) {
         if (to + kAhead < rows.size()) __builtin_prefetch(&rows[order[to + kAhead]]);
-        sorted[to] = rows[order[to]];
+        sorted.push_back(rows[order[to]]);
     }
     rows = std::move(sorted);
 }
@@ -249,21 +317,22 @@ void permute(std::vector<Row>& rows, const std::vector<quint32>& order) {
 void ComparisonList::sortRows() {
     const std::size_t n = rows_.size();
     const bool descending = sortOrder_ == Qt::DescendingOrder;
-    std::vector<quint32> order;
+    Order order;
     switch (ListColumn(sortColumn_)) {
         case ListColumn::LeftName:
         case ListColumn::RightName:
             order = orderByKeys(
                 NameKeys(rows_, names_, ListColumn(sortColumn_) == ListColumn::LeftName), n,
-                descending, tuning_);
+                descending);
             break;
         case ListColumn::Marker:
             order = orderByMarker(rows_, markerTexts_, descending);
             break;
         case ListColumn::LeftStamp:
         case ListColumn::RightStamp:
-            order = orderByKeys(StampKeys(*this, ListColumn(sortColumn_) == ListColumn::LeftStamp),
-                                n, descending, tuning_);
+            order = orderByKeys(
+                StampKeys(*this, rows_, ListColumn(sortColumn_) == ListColumn::LeftStamp), n,
+                descending);
             break;
         case ListColumn::Spare:
             return;  // every cell is empty: nothing moves

@@ -14,10 +14,6 @@ struct ListTuning {
     // Bytes the name store may hold beyond twice its live names before a batch's end
     // rebuilds it (names replaced or removed stay in it until then).
     qsizetype compactionSlack = qsizetype(1) << 20;
-    // A sort by name first arranges the rows by their names' place in the store when more
-    // than one step in sortFarShare between neighbouring rows is farther than sortNearBytes.
-    qint64 sortNearBytes = qint64(1) << 16;
-    std::size_t sortFarShare = 16;
 };
 
 }  // namespace kestrama

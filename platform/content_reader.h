@@ -26,6 +26,13 @@ public:
     // Reads size bytes at the current position, resuming after interrupted and short reads;
     // fewer only at the end of the file; -1 on failure.
     virtual qint64 readFully(Handle file, char* buffer, qint64 size) = 0;
+    // Reads the size bytes that should be the rest of the file, asking for one more (buffer
+    // holds size + 1): size + 1 when the file goes on, so that one that grew since it was
+    // measured shows it without asking for its length again; fewer than size at its end;
+    // -1 on failure.
+    virtual qint64 readRest(Handle file, char* buffer, qint64 size) {
+        return readFully(file, buffer, size + 1);
+    }
     virtual void close(Handle file) = 0;
     // The run is over: what an implementation kept to speed up the look-ups of its paths
     // (open folders) must not outlive it.

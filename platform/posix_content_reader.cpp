@@ -9,10 +9,10 @@
 
 namespace kestrama {
 
-int PosixContentReader::folderOf(const QByteArray& path, QByteArray& name) {
+int PosixContentReader::folderOf(const QByteArray& path, const char*& name) {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash <= 0) return -1;
-    name = path.mid(slash + 1);
+    name = path.constData() + slash + 1;  // the rest of path, ending in its terminating zero
     const QByteArrayView folder(path.constData(), slash);
     for (const OpenFolder& open : folders_)
         if (open.fd.isOpen() && open.path == folder) return open.fd.get();
@@ -35,10 +35,10 @@ void PosixContentReader::forgetFolders() {
 
 qint64 PosixContentReader::fileLength(const QByteArray& path) {
     struct stat info {};
-    QByteArray name;
+    const char* name = nullptr;
     const int folder = folderOf(path, name);
-    const int result = folder >= 0 ? ::fstatat(folder, name.constData(), &info, 0)
-                                   : ::stat(path.constData(), &info);
+    const int result =
+        folder >= 0 ? ::fstatat(folder, name, &info, 0) : ::stat(path.constData(), &info);
     if (result != 0 || !S_ISREG(info.st_mode)) return -1;
     return qint64(info.st_size);
 }
@@ -46,12 +46,11 @@ qint64 PosixContentReader::fileLength(const QByteArray& path) {
 ContentReader::Handle PosixContentReader::openForReading(const QByteArray& path) {
     // O_NONBLOCK: a FIFO put in the file's place since it was measured must not hang the run.
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    QByteArray name;
+    const char* name = nullptr;
     const int folder = folderOf(path, name);
     int fd;
     do {
-        fd = folder >= 0 ? ::openat(folder, name.constData(), kFlags)
-                         : ::open(path.constData(), kFlags);
+        fd = folder >= 0 ? ::openat(folder, name, kFlags) : ::open(path.constData(), kFlags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return kNoFile;
     struct stat info {};
@@ -81,6 +80,19 @@ qint64 PosixContentReader::readFully(Handle file, char* buffer, qint64 size) {
         }
     }
     return done;
+}
+
+qint64 PosixContentReader::readRest(Handle file, char* buffer, qint64 size) {
+    // A regular file's read comes back short only at its end: exactly size bytes for size + 1
+    // asked end the file, and the second read that would confirm it is spared.
+    ssize_t n;
+    do {
+        n = ::read(file, buffer, std::size_t(size + 1));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return -1;
+    if (n >= size) return qint64(n);
+    const qint64 more = readFully(file, buffer + n, size + 1 - n);
+    return more < 0 ? -1 : n + more;
 }
 
 void PosixContentReader::close(Handle file) {

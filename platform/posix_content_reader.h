@@ -14,13 +14,14 @@ public:
     Handle openForReading(const QByteArray& path) override;
     qint64 openFileLength(Handle file) override;
     qint64 readFully(Handle file, char* buffer, qint64 size) override;
+    qint64 readRest(Handle file, char* buffer, qint64 size) override;
     void close(Handle file) override;
     void forgetFolders() override;
 
 private:
     // The folder of path opened (and kept for the next files of the run), and the file's
-    // own name; -1 when the folder cannot be opened.
-    int folderOf(const QByteArray& path, QByteArray& name);
+    // own name (within path); -1 when the folder cannot be opened.
+    int folderOf(const QByteArray& path, const char*& name);
 
     // The folders of the last pairs: a run looks up file after file in the same two
     // folders, and a look-up from an open folder does not walk the whole path again.

@@ -12,10 +12,13 @@ namespace kestrama {
 // what a turn of the event loop costs (some microseconds), and a run reaches its yield
 // points up to a million times a second. So a yield gives the event loop a turn once
 // kTurnEvery has passed since the last turn, by the coarse clock, and otherwise returns at
-// once: an event waits at most a tick of that clock (1-4 ms) for its turn.
+// once: an event waits for its turn at most kTurnEvery rounded up to that clock's tick
+// (8 ms at the usual 4 ms tick), a little more than a frame at 120 Hz. Each turn repaints
+// what the run changed (the progress bar), so turns much more frequent than that would
+// cost the fastest run a few per cent for nothing the eye could see.
 class QtUiYield final : public UiYield {
 public:
-    static constexpr std::chrono::milliseconds kTurnEvery{2};
+    static constexpr std::chrono::milliseconds kTurnEvery{5};
 
     void processPendingEvents() override {
         if (turnDue()) takeTurn();

@@ -30,17 +30,25 @@ public:
         return file;
     }
     qint64 readFully(Handle file, char* buffer, qint64 size) override {
-        ++calls;
-        const QByteArray path = openPaths.value(file);
-        if (path == failingPath) return -1;
-        const qint64 n = PosixContentReader::readFully(file, buffer, size);
-        reads[path] << n;
-        if (afterRead) afterRead(path);
-        return n;
+        return watchRead(file, [&] { return PosixContentReader::readFully(file, buffer, size); });
+    }
+    qint64 readRest(Handle file, char* buffer, qint64 size) override {
+        return watchRead(file, [&] { return PosixContentReader::readRest(file, buffer, size); });
     }
     void close(Handle file) override {
         openPaths.remove(file);
         PosixContentReader::close(file);
+    }
+
+    template <typename Read>
+    qint64 watchRead(Handle file, Read read) {
+        ++calls;
+        const QByteArray path = openPaths.value(file);
+        if (path == failingPath) return -1;
+        const qint64 n = read();
+        reads[path] << n;
+        if (afterRead) afterRead(path);
+        return n;
     }
 
     int calls = 0;

@@ -1,9 +1,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <numeric>
+#include <random>
 
 #include "main_window/column_click.h"
 #include "main_window/comparison_list.h"
+#include "platform/native_path.h"
 #include "support/test_registry.h"
 
 using kestrama::ComparisonList;
@@ -30,6 +33,54 @@ void fill(ComparisonList& list, const QStringList& left, const QStringList& mark
         list.appendRow(left[i].toUtf8());
         if (i < markers.size()) list.setMarker(i, markers[i]);
     }
+}
+
+// Thousands of names and stamps drawn from pieces that make sorting hard: long shared
+// prefixes, lengths around multiples of eight, case variants, letters outside ASCII, bytes
+// that are no UTF-8, names that are prefixes of others, repeats and empty texts. Each row's
+// marker is its number, so that the order of equal rows shows.
+void fillHardRows(ComparisonList& list) {
+    const QByteArray pieces[] = {"",         "a",       "A",       "abcdefgh", "ABCDEFGH",
+                                 "abcdefg",  "ordner/", "Ordner/", "ordner_",  "\xc3\xa4",
+                                 "\xc3\x84", "\xff",    "z",       "_",        "0123456789"};
+    const char* stamps[] = {"",
+                            "2001.06.15 14:03:05",
+                            "2001.06.15 14:03:59",
+                            "2001.06.15 14:04:00",
+                            "1999.12.31 23:59:59",
+                            "2001.06.15",
+                            "anders",
+                            "2001.06.15 14:03:05 "};
+    std::mt19937 random(7);
+    for (int row = 0; row < 3000; ++row) {
+        QByteArray name;
+        for (int n = int(random() % 6); n > 0; --n) name += pieces[random() % std::size(pieces)];
+        list.appendRow(name);
+        list.setMarker(row, QString::number(row));
+        list.setText(row, ListColumn::LeftStamp, QString::fromLatin1(stamps[random() % 8]));
+    }
+}
+
+// The rows' numbers in the order a plain stable sort by the column's rule gives.
+QStringList referenceOrder(const ComparisonList& list, ListColumn c, bool descending) {
+    std::vector<QByteArray> folded, exact;
+    for (int row = 0; row < list.size(); ++row) {
+        exact.push_back(c == ListColumn::LeftName ? list.leftNative(row)
+                                                  : list.text(row, c).toLatin1());
+        folded.push_back(c == ListColumn::LeftName
+                             ? kestrama::displayName(exact.back()).toCaseFolded().toUtf8()
+                             : exact.back());
+    }
+    std::vector<int> rows(std::size_t(list.size()));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        if (descending) std::swap(a, b);
+        if (folded[a] != folded[b]) return folded[a] < folded[b];
+        return exact[a] < exact[b];
+    });
+    QStringList numbers;
+    for (int row : rows) numbers << QString::number(row);
+    return numbers;
 }
 
 }  // namespace
@@ -135,6 +186,42 @@ private Q_SLOTS:
         QStringList descending = ascending;
         std::reverse(descending.begin(), descending.end());
         QCOMPARE(column(list, ListColumn::LeftName), descending);
+    }
+
+    void sortAgreesWithAPlainStableSort_data() {
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("names ascending") << int(ListColumn::LeftName) << false;
+        QTest::newRow("names descending") << int(ListColumn::LeftName) << true;
+        QTest::newRow("stamps, some in another form, ascending")
+            << int(ListColumn::LeftStamp) << false;
+        QTest::newRow("stamps, some in another form, descending")
+            << int(ListColumn::LeftStamp) << true;
+    }
+    void sortAgreesWithAPlainStableSort() {
+        QFETCH(int, sortColumn);
+        QFETCH(bool, descending);
+        ComparisonList list;
+        fillHardRows(list);
+        const QStringList expected = referenceOrder(list, ListColumn(sortColumn), descending);
+        list.setSortColumn(sortColumn);
+        list.setSortOrder(descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        list.setAutoSort(true);
+        QCOMPARE(column(list, ListColumn::Marker), expected);
+    }
+
+    void stampsInTheUsualFormSortAsTheirTexts() {
+        ComparisonList list;
+        const QStringList stamps{"2001.06.15 14:03:05", "", "1999.12.31 23:59:59",
+                                 "2001.06.15 14:03:05", "2001.06.15 14:03:04"};
+        for (int row = 0; row < stamps.size(); ++row) {
+            list.appendRow(QByteArray::number(row));
+            list.setMarker(row, QString::number(row));
+            list.setText(row, ListColumn::LeftStamp, stamps[row]);
+        }
+        list.setSortColumn(int(ListColumn::LeftStamp));
+        list.setAutoSort(true);
+        QCOMPARE(column(list, ListColumn::Marker), (QStringList{"1", "2", "4", "0", "3"}));
     }
 
     void descendingSortKeepsEqualRowsInOrder() {

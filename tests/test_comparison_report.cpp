@@ -1,4 +1,5 @@
 #include <QTest>
+#include <vector>
 
 #include "comparison/comparison_report.h"
 #include "comparison/stamp_comparison.h"
@@ -90,7 +91,8 @@ private Q_SLOTS:
         QCOMPARE(common::reportText(outcome), text);
     }
 
-    // The order of two timestamps is exactly the order of their first 16 characters.
+    // The order of two timestamps is exactly the order of their first 16 characters, also
+    // when compared as the list keeps them: packed, or in the pool when of another form.
     void stampOrderIsTextOrder() {
         const QStringList texts = {"2001.06.15 14:03:05",
                                    "2001.06.15 14:03:59",
@@ -100,14 +102,39 @@ private Q_SLOTS:
                                    "",
                                    "2023.10.29 02:30:00",
                                    "2023.10.29 02:10:00",
+                                   "1999.12.31 23:59:59",
+                                   "2000.01.01 00:00:00",
+                                   "2001.06.15-14:03:05",
+                                   "2001.06.15 14:03:5x",
                                    QString::fromLatin1("2001.06.15 14:0\xe9")};
+        std::vector<kestrama::StampText> pool;
+        const auto pack = [&](const QString& text) {
+            const kestrama::StampText stamp = kestrama::StampText::fromString(text);
+            kestrama::PackedStamp packed;
+            quint64 number = stamp.isEmpty() ? 0 : kestrama::PackedStamp::numberOf(stamp);
+            if (!stamp.isEmpty() && number == 0) {
+                number = kestrama::PackedStamp::kPoolFlag | pool.size();
+                pool.push_back(stamp);
+            }
+            packed.setValue(number);
+            return packed;
+        };
+        const auto textOf = [&](kestrama::PackedStamp packed) {
+            const quint64 v = packed.value();
+            if (v == 0) return kestrama::StampText();
+            if (v & kestrama::PackedStamp::kPoolFlag)
+                return pool[std::size_t(v & ~kestrama::PackedStamp::kPoolFlag)];
+            return kestrama::PackedStamp::textOf(v);
+        };
+        const auto sameSign = [](int x, int y) { return (x < 0) == (y < 0) && (x > 0) == (y > 0); };
         for (const QString& a : texts) {
             for (const QString& b : texts) {
                 const int expected = QString::compare(a.left(16), b.left(16));
                 const int order = common::compareStampsToMinute(kestrama::StampText::fromString(a),
                                                                 kestrama::StampText::fromString(b));
-                QVERIFY2((order < 0) == (expected < 0) && (order > 0) == (expected > 0),
-                         qPrintable(a + " / " + b));
+                QVERIFY2(sameSign(order, expected), qPrintable(a + " / " + b));
+                const int packedOrder = common::compareStampsToMinute(pack(a), pack(b), textOf);
+                QVERIFY2(sameSign(packedOrder, expected), qPrintable("packed " + a + " / " + b));
             }
         }
     }

@@ -189,6 +189,32 @@ private Q_SLOTS:
         QVERIFY(!f.reportText().contains("identisch"));
     }
 
+    // The last chunk of a file is read with one byte more, instead of asking for its length
+    // afterwards: a file that grew after it was measured, before its only chunk was read,
+    // still shows it; one that ends where it was measured gives its verdict.
+    void fileThatGrewBeforeItsOnlyChunkWasRead_data() {
+        QTest::addColumn<bool>("grows");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("grown") << true << "!";
+        QTest::newRow("unchanged") << false << "=";
+    }
+    void fileThatGrewBeforeItsOnlyChunkWasRead() {
+        QFETCH(bool, grows);
+        ComparisonFixture f;
+        f.left.addFile("f", filled(100));
+        f.right.addFile("f", filled(100));
+        f.addRow("f", "f");
+        const QByteArray leftPath = f.left.nativeRoot() + "/f";
+        // The left file is read first; the right one is open by then.
+        f.reader.afterRead = [&](const QByteArray& path) {
+            if (grows && path == leftPath) QVERIFY(QFile(f.right.path("f")).resize(101));
+        };
+        f.run(true);
+        QTEST(f.marker(0), "marker");
+        QCOMPARE(f.reader.reads[leftPath], QList<qint64>{100});
+        QVERIFY(f.reader.openPaths.isEmpty());
+    }
+
     // What is not a regular file is neither measured nor opened, and opening never blocks.
     // The reader keeps the folders of a run open; a folder replaced before the next run is
     // read anew there.

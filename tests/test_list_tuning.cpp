@@ -4,7 +4,6 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
-#include <limits>
 #include <numeric>
 #include <set>
 #include <vector>
@@ -208,24 +207,15 @@ private Q_SLOTS:
         QVERIFY(run.prompter.asked.isEmpty());
     }
 
-    // A shuffled list of 100,000 names sorts as a stable sort of the shown names does,
-    // whether or not the names are first arranged by their place in the store.
+    // A shuffled list of 100,000 names sorts as a stable sort of the shown names does.
     void largeShuffledSortMatchesStableSort_data() {
-        QTest::addColumn<bool>("arranged");
         QTest::addColumn<bool>("descending");
-        QTest::newRow("arranged by store place, ascending") << true << false;
-        QTest::newRow("arranged by store place, descending") << true << true;
-        QTest::newRow("in row order, ascending") << false << false;
-        QTest::newRow("in row order, descending") << false << true;
+        QTest::newRow("ascending") << false;
+        QTest::newRow("descending") << true;
     }
     void largeShuffledSortMatchesStableSort() {
-        QFETCH(bool, arranged);
         QFETCH(bool, descending);
         ComparisonList list;
-        ListTuning tuning;
-        // Every step jumps, or none does.
-        tuning.sortNearBytes = arranged ? -1 : std::numeric_limits<qint64>::max();
-        list.setTuning(tuning);
         QRandomGenerator random(2024);
         for (int row = 0; row < 100000; ++row) {
             list.appendRow(randomName(random));

@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include <vector>
+#include <algorithm>
 
 #include "platform/posix_file_operations.h"
 #include "platform/posix_file_steps.h"
@@ -15,7 +15,10 @@ using namespace posix_steps;
 
 namespace {
 
-constexpr size_t kChunkSize = 256 * 1024;
+// A copy is moved in pieces of this size, each a chance for the interface to get a turn.
+constexpr off_t kPieceBytes = off_t(4) << 20;
+// From this size on, the source is read ahead more eagerly.
+constexpr off_t kSequentialFrom = off_t(1) << 20;
 
 // Whether the copy may replace what stands at the target, by the caller's rule.
 FileResult checkExistingTarget(const struct stat& target, ExistingTarget existing,
@@ -70,6 +73,13 @@ FileResult publish(int dirFd, const QByteArray& temporary, const QByteArray& nam
     else if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0)
         error = errno;
     return error == 0 ? FileResult::success() : failure(error, path);
+}
+
+// The kernel's copy does not tell which side failed; these errors come from writing.
+const QByteArray& failingSide(int error, const QByteArray& source, const QByteArray& target) {
+    const bool writing =
+        error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS;
+    return writing ? target : source;
 }
 
 }  // namespace
@@ -177,24 +187,54 @@ FileResult PosixFileOperations::finishCopy(const CopyJob& job, UniqueFd output) 
     return result;
 }
 
+// The data goes by the kernel's own copy, which clones where the file system can and needs
+// no trip through this process. A sparse source is copied extent by extent, so that its
+// holes stay holes. The size read at the open is what is copied: a file that shrinks
+// meanwhile ends early.
 FileResult PosixFileOperations::copyContents(const CopyJob& job, int targetFd) {
-    std::vector<char> buffer(kChunkSize);
-    for (;;) {
-        const ssize_t got = ::read(job.sourceFd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return failure(errno, job.sourcePath);
-        if (got == 0) return FileResult::success();
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t written = writeChunk(targetFd, buffer.data() + done, size_t(got - done));
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0) return failure(errno, job.targetPath);
-            if (written == 0) return failure(ENOSPC, job.targetPath);
-            done += written;
+    const off_t size = job.source.st_size;
+    const bool sparse = off_t(job.source.st_blocks) * 512 < size;
+    if (size >= kSequentialFrom) ::posix_fadvise(job.sourceFd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    off_t offset = 0;
+    while (offset < size) {
+        off_t dataEnd = size;
+        if (sparse) {
+            const off_t data = ::lseek(job.sourceFd, offset, SEEK_DATA);
+            const off_t hole = data < 0 ? -1 : ::lseek(job.sourceFd, data, SEEK_HOLE);
+            if (data < 0 && errno == ENXIO) break;  // only a hole is left
+            if (data >= 0 && hole >= 0) {
+                offset = data;
+                dataEnd = std::min(hole, size);
+            }  // otherwise the file system cannot tell: all of it is copied as data
         }
+        bool ended = false;
+        if (FileResult copied = copyExtent(job, targetFd, offset, dataEnd, ended); !copied.ok())
+            return copied;
+        if (ended) return FileResult::success();
+    }
+    // A hole at the end is made by the length alone.
+    if (sparse && ::ftruncate(targetFd, size) != 0) return failure(errno, job.targetPath);
+    return FileResult::success();
+}
+
+// Copies [offset, end) in pieces, each followed by a checkpoint and a chance to yield.
+FileResult PosixFileOperations::copyExtent(const CopyJob& job, int targetFd, off_t& offset,
+                                           off_t end, bool& ended) {
+    while (offset < end) {
+        const size_t piece = size_t(std::min<off_t>(end - offset, kPieceBytes));
+        const ssize_t copied = copyChunk(job.sourceFd, targetFd, offset, piece);
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied < 0) return failure(errno, failingSide(errno, job.sourcePath, job.targetPath));
+        if (copied == 0) {  // the source ended early
+            ended = true;
+            return FileResult::success();
+        }
+        offset += copied;
         reached(CopyCheckpoint::ChunkWritten);
-        if (job.progress && !job.progress->copied(got))
+        if (job.progress && !job.progress->copied(copied))
             return FileResult::refused(FailureCause::Abandoned, job.targetPath);
     }
+    return FileResult::success();
 }
 
 }  // namespace kestrama

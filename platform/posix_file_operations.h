@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/file_operations.h"
 #include "platform/unique_fd.h"
@@ -39,9 +40,10 @@ public:
     FileResult syncChangedFileSystems() override;
 
 protected:
-    // Writes part of a copy's data; returns what write(2) returns. The one place where a
-    // test can make a copy fail halfway, as a full disk would.
-    virtual ssize_t writeChunk(int fd, const char* data, size_t size);
+    // Copies up to `size` bytes of a copy's data from `offset` of the source to the same
+    // offset of the target; returns the bytes copied, 0 at the source's end, or -1 with
+    // errno. The one place where a test can make a copy fail halfway, as a full disk would.
+    virtual ssize_t copyChunk(int sourceFd, int targetFd, off_t offset, size_t size);
     // Called as a copy passes each checkpoint; does nothing. A test cuts the copy off here.
     virtual void reached(CopyCheckpoint checkpoint);
     // The syncfs(2) of the final flush; a test makes it fail as a dying disk would.
@@ -67,11 +69,14 @@ private:
                                    const FileIdentity& placeholder);
     FileResult finishCopy(const CopyJob& job, UniqueFd output);
     FileResult copyContents(const CopyJob& job, int targetFd);
+    FileResult copyExtent(const CopyJob& job, int targetFd, off_t& offset, off_t end, bool& ended);
     void noteChange(int directoryFd);
 
     // One open descriptor per file system changed since the last flush.
     std::map<dev_t, UniqueFd> changedFileSystems_;
     std::unique_ptr<posix_steps::OpenRoots> roots_;
+    // For copies the kernel cannot make by itself; made when first needed.
+    std::vector<char> buffer_;
 };
 
 }  // namespace kestrama

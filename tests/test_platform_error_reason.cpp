@@ -19,7 +19,7 @@ namespace {
 // A disk that is full from the first byte on.
 class FullDiskFileOperations final : public kestrama::PosixFileOperations {
 protected:
-    ssize_t writeChunk(int, const char*, size_t) override {
+    ssize_t copyChunk(int, int, off_t, size_t) override {
         errno = ENOSPC;
         return -1;
     }

@@ -2,9 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/posix_file_operations.h"
@@ -25,8 +29,9 @@ namespace {
 // every later one fails.
 class FullDiskFileOperations final : public kestrama::PosixFileOperations {
 protected:
-    ssize_t writeChunk(int fd, const char* data, size_t size) override {
-        if (writes_++ == 0) return ::write(fd, data, size / 2);
+    ssize_t copyChunk(int sourceFd, int targetFd, off_t offset, size_t size) override {
+        if (writes_++ == 0)
+            return PosixFileOperations::copyChunk(sourceFd, targetFd, offset, size / 2);
         errno = ENOSPC;
         return -1;
     }
@@ -107,6 +112,59 @@ private Q_SLOTS:
             QCOMPARE(copy.st_mtim.tv_sec, source.st_mtim.tv_sec);
             QCOMPARE(copy.st_mtim.tv_nsec, source.st_mtim.tv_nsec);
         }
+        QCOMPARE(dotFiles(right_->root()), QStringList());
+    }
+
+    // Data at given offsets of a file of a given length; the rest are holes. The copy keeps
+    // every byte and takes no more disk than the source, within one file system and across
+    // two (where the kernel cannot copy by itself), in several pieces.
+    void copyKeepsHolesAndEveryByte_data() {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<QList<qint64>>("dataAt");
+        QTest::addColumn<bool>("fromOtherFileSystem");
+        constexpr qint64 kMiB = 1 << 20;
+        QTest::newRow("hole at the end") << 12 * kMiB << QList<qint64>{0, 5 * kMiB} << false;
+        QTest::newRow("hole at the start") << 9 * kMiB << QList<qint64>{8 * kMiB} << false;
+        QTest::newRow("all data, many pieces") << 9 * kMiB + 3 << QList<qint64>{-1} << false;
+        QTest::newRow("all data, from another file system")
+            << 9 * kMiB + 3 << QList<qint64>{-1} << true;
+        QTest::newRow("sparse, from another file system")
+            << 12 * kMiB << QList<qint64>{kMiB} << true;
+    }
+    void copyKeepsHolesAndEveryByte() {
+        QFETCH(qint64, length);
+        QFETCH(QList<qint64>, dataAt);
+        QFETCH(bool, fromOtherFileSystem);
+        std::unique_ptr<TempTree> elsewhere;
+        if (fromOtherFileSystem) {
+            if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable() ||
+                statOf(QStringLiteral("/dev/shm")).st_dev == statOf(right_->root()).st_dev)
+                QSKIP("no second file system at /dev/shm");
+            elsewhere = std::make_unique<TempTree>(QStringLiteral("/dev/shm"));
+        }
+        TempTree& sourceTree = elsewhere ? *elsewhere : *left_;
+        QFile source(sourceTree.path("sparse.bin"));
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        QByteArray piece(1 << 20, '\0');
+        for (qsizetype i = 0; i < piece.size(); ++i) piece[i] = char('a' + i % 23);
+        if (dataAt == QList<qint64>{-1}) {
+            for (qint64 at = 0; at < length; at += piece.size())
+                QVERIFY(source.write(piece.constData(),
+                                     std::min<qint64>(piece.size(), length - at)) > 0);
+        } else {
+            for (qint64 at : dataAt)
+                QVERIFY(source.seek(at) && source.write(piece) == piece.size());
+            QVERIFY(source.resize(length));
+        }
+        source.close();
+
+        const SidePath from{sourceTree.nativeRoot() + '/', "sparse.bin"};
+        QVERIFY(files_.copyFile(from, right("sparse.bin"), ExistingTarget::Refuse).ok());
+        QVERIFY(files_.syncChangedFileSystems().ok());
+        QCOMPARE(right_->contents("sparse.bin"), sourceTree.contents("sparse.bin"));
+        if (!fromOtherFileSystem)
+            QVERIFY(statOf(right_->path("sparse.bin")).st_blocks <=
+                    statOf(sourceTree.path("sparse.bin")).st_blocks);
         QCOMPARE(dotFiles(right_->root()), QStringList());
     }
 

@@ -15,6 +15,10 @@ TempTree::TempTree() {
     if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder");
 }
 
+TempTree::TempTree(const QString& under) : dir_(under + QStringLiteral("/kestrama-XXXXXX")) {
+    if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder");
+}
+
 QByteArray TempTree::nativeRoot() const {
     return QFile::encodeName(root());
 }

@@ -11,6 +11,8 @@ namespace kestrama::testing {
 class TempTree {
 public:
     TempTree();
+    // Below another folder than the usual temporary one (another file system).
+    explicit TempTree(const QString& under);
     // The root, without a trailing '/'.
     QString root() const { return dir_.path(); }
     QByteArray nativeRoot() const;

@@ -14,6 +14,7 @@
 #include "figures.h"
 #include "measure.h"
 #include "platform/german_translation.h"
+#include "platform/memory_return.h"
 #include "synthetic_trees.h"
 
 namespace {
@@ -86,6 +87,7 @@ int main(int argc, char* argv[]) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    kestrama::returnLargeBlocksToTheSystem();  // as the program does at its start
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrama_bench"));

@@ -40,33 +40,31 @@ bool ScanDir(kestrama::RunContext& ctx, const QByteArray& path) {
     // exhaust the call stack. Each directory is read to its end before the next one opens.
     std::vector<QByteArray> pending{withoutTrailingSlash(path)};
     bool isRoot = true;
-    std::vector<kestrama::DirectoryEntry> entries;
     while (!pending.empty()) {
         const QByteArray directory = std::move(pending.back());
         pending.pop_back();
         const QByteArray prefix = directory.endsWith('/') ? directory : directory + '/';
 
-        entries.clear();
+        // Subdirectories go on the stack in listed order, so the one listed last comes first.
+        FoundFiles.enterFolder(prefix);
         errno = 0;
-        if (!ctx.directories.list(directory, isRoot, entries)) {
+        const bool read =
+            ctx.directories.list(directory, isRoot, [&](kestrama::DirectoryEntry& entry) {
+                if (entry.name.startsWith('.')) return;
+                if (entry.kind == kestrama::DirectoryEntry::Kind::Directory) {
+                    pending.push_back(prefix + entry.name);
+                } else {
+                    FoundFiles.addFile(entry.name);
+                    FoundFileTimes.push_back(entry.modified);
+                    FoundFileFingerprints.push_back(
+                        kestrama::fileFingerprint(entry.modified, entry.modifiedNs, entry.size));
+                }
+            });
+        if (!read) {
             UnreadableCauses.push_back(errno);
             UnreadableDirs.push_back(directory);
         }
         isRoot = false;
-
-        // Subdirectories go on the stack in listed order, so the one listed last comes first.
-        FoundFiles.enterFolder(prefix);
-        for (kestrama::DirectoryEntry& entry : entries) {
-            if (entry.name.startsWith('.')) continue;
-            if (entry.kind == kestrama::DirectoryEntry::Kind::Directory) {
-                pending.push_back(prefix + entry.name);
-            } else {
-                FoundFiles.addFile(entry.name);
-                FoundFileTimes.push_back(entry.modified);
-                FoundFileFingerprints.push_back(
-                    kestrama::fileFingerprint(entry.modified, entry.modifiedNs, entry.size));
-            }
-        }
         if (!ctx.yieldToUi()) return false;
     }
     return true;

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
-#include <vector>
+#include <functional>
 
 #include "platform/file_identity.h"
 
@@ -21,6 +21,8 @@ struct DirectoryEntry {
     qint64 size = 0;        // files only: the length in bytes
 };
 
+using EntrySink = std::function<void(DirectoryEntry& entry)>;
+
 // Reads directories for the folder scan.
 // Works on native paths (bytes); a test double overrides single methods to inject failures.
 class DirectoryLister {
@@ -31,16 +33,16 @@ public:
     // be one).
     virtual bool isDirectory(const QByteArray& path) = 0;
 
-    // Appends the entries of one directory to entries, in the order the system enumerates
-    // them, without "." and "..". Only regular files (also behind a link) and real
-    // directories are reported: links to directories, FIFOs, sockets, devices and broken
+    // Hands the entries of one directory to `take` one by one as they are read, in the order
+    // the system enumerates them, without "." and ".." (nothing collects a whole folder: one
+    // of a million files would cost a hundred megabytes). Only regular files (also behind a link)
+    // and real directories are reported: links to directories, FIFOs, sockets, devices and broken
     // links are left out, and so is an entry that vanishes while it is being read.
     // followLink: whether directory itself may be a link (only a dropped root may).
     // Returns false when the directory could not be opened or read to its end, with errno
     // telling why (ELOOP: the folder is already on the way to it); the entries read until
-    // then are still appended.
-    virtual bool list(const QByteArray& directory, bool followLink,
-                      std::vector<DirectoryEntry>& entries) = 0;
+    // then have been handed over.
+    virtual bool list(const QByteArray& directory, bool followLink, const EntrySink& take) = 0;
 
     // Which file or folder path names (links in its last component followed or not), or
     // the invalid identity when there is none. Tells whether a file system takes two

@@ -91,7 +91,7 @@ bool PosixDirectoryLister::enterFolder(int folderFd, const QByteArray& directory
 }
 
 bool PosixDirectoryLister::list(const QByteArray& directory, bool followLink,
-                                std::vector<DirectoryEntry>& entries) {
+                                const EntrySink& take) {
     const DirHandle dir = openDirectory(directory, followLink);
     if (!dir) return false;
     const int fd = ::dirfd(dir.get());
@@ -100,15 +100,16 @@ bool PosixDirectoryLister::list(const QByteArray& directory, bool followLink,
         errno = ELOOP;
         return false;
     }
+    DirectoryEntry found;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (!entry) return errno == 0;
         if (isDotOrDotDot(entry->d_name)) continue;
-        DirectoryEntry found;
         if (!classify(fd, *entry, found)) continue;
-        found.name = QByteArray(entry->d_name);
-        entries.push_back(std::move(found));
+        found.name.resize(0);  // keeps the buffer for the next name
+        found.name.append(entry->d_name);
+        take(found);
     }
 }
 

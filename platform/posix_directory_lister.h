@@ -16,8 +16,7 @@ namespace kestrama {
 class PosixDirectoryLister : public DirectoryLister {
 public:
     bool isDirectory(const QByteArray& path) override;
-    bool list(const QByteArray& directory, bool followLink,
-              std::vector<DirectoryEntry>& entries) override;
+    bool list(const QByteArray& directory, bool followLink, const EntrySink& take) override;
     FileIdentity identityOf(const QByteArray& path, bool followLink) override;
 
 protected:

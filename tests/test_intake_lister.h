@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <map>
+#include <vector>
 
 #include "platform/posix_directory_lister.h"
 #include "support/case_folding.h"
@@ -16,18 +17,17 @@ namespace kestrama::testing {
 // system that folds letter case.
 class InterceptingLister final : public PosixDirectoryLister {
 public:
-    bool list(const QByteArray& directory, bool followLink,
-              std::vector<DirectoryEntry>& entries) override {
+    bool list(const QByteArray& directory, bool followLink, const EntrySink& take) override {
         listed << directory;
         if (unreadable.contains(directory)) {
             errno = EACCES;  // as the system says for a folder without read permission
             return false;
         }
         if (const auto found = scripted.find(directory); found != scripted.end()) {
-            entries.insert(entries.end(), found->second.begin(), found->second.end());
+            for (DirectoryEntry entry : found->second) take(entry);
             return true;
         }
-        return PosixDirectoryLister::list(directory, followLink, entries);
+        return PosixDirectoryLister::list(directory, followLink, take);
     }
 
     FileIdentity identityOf(const QByteArray& path, bool followLink) override {

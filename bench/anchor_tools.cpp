@@ -64,6 +64,10 @@ double timeTool(const std::vector<std::string>& argv, std::vector<int> expectedE
     return seconds;
 }
 
+double timeCopyToDisk(const std::vector<std::string>& argv, const std::string& target) {
+    return timeTool(argv) + timeTool({"sync", "-f", target});
+}
+
 ChildRun runChild(const std::vector<std::string>& argv) {
     ChildRun child;
     int pipeFds[2];

@@ -11,6 +11,11 @@ namespace bench {
 // is not among the expected ones.
 double timeTool(const std::vector<std::string>& argv, std::vector<int> expectedExitCodes = {0});
 
+// A copying tool's time until its copy is on disk: the tool, then `sync -f` on the file
+// system of target. The synchronisation ends with a flush of its own and is timed with it,
+// so both figures are the time until the data is safe.
+double timeCopyToDisk(const std::vector<std::string>& argv, const std::string& target);
+
 // What a child process did, as seen by its parent.
 struct ChildRun {
     std::string output;  // its standard output

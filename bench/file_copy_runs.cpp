@@ -34,7 +34,7 @@ FileCopyRuns measureFileCopy(const BenchSetup& setup, const std::string& dir,
         makeDirectories(cpTarget);
         ::sync();  // write-back of the previous run must not fall into this one
         warmFile(source);
-        runs.cp.push_back(timeTool({"cp", source, cpTarget + "/" + name}));
+        runs.cp.push_back(timeCopyToDisk({"cp", source, cpTarget + "/" + name}, cpTarget));
         runs.cpAllocated = std::max(runs.cpAllocated, allocatedBytes(cpTarget + "/" + name));
 
         prepareCopyToRight(session, sourceDir, syncTarget);

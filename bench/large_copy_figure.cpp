@@ -12,8 +12,8 @@ void largeCopyFigures(Report& report, const BenchSetup& setup) {
         makeLargeFile(scratch.path() + "/source/daten.bin", 1LL << 30, 8);
         runs = measureFileCopy(setup, scratch.path(), "daten.bin");
     }
-    report.ratio("synchronisation copying one 1 GiB file", runs.program, "cp", runs.cp, 1.0,
-                 runs.longestGapMs);
+    report.ratio("synchronisation copying one 1 GiB file", runs.program, "cp and sync -f", runs.cp,
+                 1.0, runs.longestGapMs);
     report.yieldGap("synchronisation copying one 1 GiB file", runs.longestGapMs, kMaxGapMs);
 }
 

@@ -16,7 +16,7 @@ void sparseCopyFigures(Report& report, const BenchSetup& setup) {
         runs = measureFileCopy(setup, scratch.path(), "lueckenhaft.bin");
     }
     const std::string name = "sparse 1 GiB file holding 64 MiB of data, copied";
-    report.ratio(name + " by the synchronisation", runs.program, "cp", runs.cp, 1.0,
+    report.ratio(name + " by the synchronisation", runs.program, "cp and sync -f", runs.cp, 1.0,
                  runs.longestGapMs);
     report.allocated(name, runs.programAllocated, sourceAllocated,
                      "cp's copy: " + std::to_string(runs.cpAllocated >> 20) + " MiB");

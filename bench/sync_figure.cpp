@@ -47,7 +47,8 @@ void synchronisationFigure(Report& report, const BenchSetup& setup) {
         ::sync();
         warmContents(setup.syncSource());
         copy.push_back(
-            timeTool({"cp", "-a", setup.syncSource(), runFolder(setup.copyTarget(), run)}));
+            timeCopyToDisk({"cp", "-a", setup.syncSource(), runFolder(setup.copyTarget(), run)},
+                           setup.copyTarget()));
         unchecked.push_back(synchronise(runFolder(setup.syncTarget(), run), false));
         gap = std::max(gap, session.lastLongestGapMs());
         checked.push_back(synchronise(runFolder(setup.syncTarget(), run, "-checked"), true));
@@ -56,7 +57,7 @@ void synchronisationFigure(Report& report, const BenchSetup& setup) {
     removeTree(setup.syncTarget());
     ::sync();
     report.ratio("synchronisation copying " + std::to_string(kSyncFiles) + " files of 4 KiB",
-                 unchecked, "cp -a", copy, 1.5, gap);
+                 unchecked, "cp -a and sync -f", copy, 1.5, gap);
     report.yieldCost("synchronisation", unchecked, checked, 3);
 }
 

@@ -1,6 +1,8 @@
 #include "sync/abgleichen.h"
 
 #include <QElapsedTimer>
+#include <chrono>
+#include <future>
 
 #include "main_window/run_context.h"
 #include "main_window/status.h"
@@ -15,6 +17,8 @@ namespace {
 // How often the view catches up with the removed rows. Laying the view out again at every
 // row's yield would cost more than the copy of a small file.
 constexpr qint64 kViewUpdateMs = 50;
+// How often the window may get a turn while the flush runs.
+constexpr std::chrono::milliseconds kFlushPoll{2};
 
 // Hides the run's row removals from the views between publications, on every way out.
 class RemovalBatch {
@@ -53,6 +57,18 @@ private:
     ComparisonList& list_;
 };
 
+// The flush waits for the disk, seconds after a large copy: it runs beside the window, which
+// keeps its turns meanwhile. The run waits for it even when the program is ending, since
+// the end status must not come before the data is safe.
+FileResult flushWhileYielding(RunContext& ctx) {
+    if (ctx.view.speedCheckValue() != 0) return ctx.files.syncChangedFileSystems();
+    FileOperations& files = ctx.files;
+    std::future<FileResult> flushed =
+        std::async(std::launch::async, [&files] { return files.syncChangedFileSystems(); });
+    while (flushed.wait_for(kFlushPoll) != std::future_status::ready) ctx.yieldToUi();
+    return flushed.get();
+}
+
 SyncRow readRow(const ComparisonList& list, int row) {
     return {list.marker(row), list.leftNative(row), list.rightNative(row),
             list.leftFingerprint(row), list.rightFingerprint(row)};
@@ -89,7 +105,7 @@ void runSynchronisation(RunContext& ctx) {
 
     // What the status line reports as finished must be on disk; if it may not be, the user
     // hears so before the run reports its end.
-    if (!ctx.files.syncChangedFileSystems().ok()) prompter.ask(flushFailedBox());
+    if (!flushWhileYielding(ctx).ok()) prompter.ask(flushFailedBox());
     ctx.view.setProgress(0);
     common::SetStatus(ctx.view, 2, QStringLiteral("Datenabgleich beendet."));
     common::EnableCompareBtn(ctx.view, 1);

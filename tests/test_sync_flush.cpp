@@ -1,4 +1,7 @@
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "main_window/markers.h"
 #include "support/run_fixture.h"
@@ -27,6 +30,26 @@ protected:
         ++fileSystemsFlushed;
         return PosixFileOperations::syncFileSystem(fd);
     }
+};
+
+// A flush that lasts until the window has had a few turns (or gives up after a while, so
+// that a run that does not yield fails instead of hanging).
+class SlowFlush final : public kestrama::PosixFileOperations {
+public:
+    kestrama::FileResult syncChangedFileSystems() override {
+        flushing.store(true);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (waitForTurns && turns.load() < kTurnsWaitedFor &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        turnsDuringFlush = turns.load();
+        return PosixFileOperations::syncChangedFileSystems();
+    }
+    static constexpr int kTurnsWaitedFor = 3;
+    bool waitForTurns = true;
+    std::atomic<bool> flushing{false};
+    std::atomic<int> turns{0};  // given while the flush runs
+    int turnsDuringFlush = 0;
 };
 
 }  // namespace
@@ -72,6 +95,36 @@ private Q_SLOTS:
         if (aborted) run.prompter.script({MessageAnswer::Abort});
         kestrama::runSynchronisation(ctx);
         QCOMPARE(files.flushes, 2);
+    }
+
+    // A flush that waits for the disk does not freeze the window; with SpeedCheck set the
+    // run gives no turns, the flush included.
+    void windowGetsTurnsDuringTheFlush_data() {
+        QTest::addColumn<bool>("speedCheck");
+        QTest::newRow("SpeedCheck unset") << false;
+        QTest::newRow("SpeedCheck set") << true;
+    }
+    void windowGetsTurnsDuringTheFlush() {
+        QFETCH(bool, speedCheck);
+        RunFixture run;
+        SlowFlush files;
+        run.files = &files;
+        run.view.speedCheck = speedCheck ? 1 : 0;
+        files.waitForTurns = !speedCheck;
+        run.left.addFile("a.txt", "a");
+        run.addRow("a.txt", {}, markerText(Marker::CopyToRight));
+        run.yield.onYield = [&files](int) {
+            if (files.flushing.load()) ++files.turns;
+        };
+
+        kestrama::RunContext ctx = run.context();
+        kestrama::runSynchronisation(ctx);
+
+        QCOMPARE(run.right.contents("a.txt"), QByteArray("a"));
+        if (speedCheck)
+            QCOMPARE(run.yield.count, 0);
+        else
+            QVERIFY(files.turnsDuringFlush >= SlowFlush::kTurnsWaitedFor);
     }
 };
 

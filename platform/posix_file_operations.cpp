@@ -77,7 +77,7 @@ namespace posix_steps {
 
 // The root must still be the folder that was dropped: after an unmount its empty mount
 // point stands at the same path, and another disk may have been mounted there since.
-FileResult OpenRoots::open(const SidePath& path, int& fd) {
+FileResult OpenFolders::openRoot(const SidePath& path, int& fd) {
     const auto known = roots_.find(path.root);
     const bool anyFolder = !path.rootIdentity.isValid();
     if (known != roots_.end() && (anyFolder || known->second.identity == path.rootIdentity)) {
@@ -90,36 +90,32 @@ FileResult OpenRoots::open(const SidePath& path, int& fd) {
     if (::fstat(opened.get(), &info) != 0) return failure(errno, path.root);
     if (!anyFolder && identityOf(info) != path.rootIdentity)
         return FileResult::refused(FailureCause::RootReplaced, path.root);
-    if (roots_.size() >= kKept) roots_.clear();
+    if (roots_.size() >= kKeptRoots) clear();  // their folders go with them
     fd = opened.get();
     roots_[path.root] = {std::move(opened), identityOf(info)};
     return FileResult::success();
 }
 
-// Walks from the root to the folder of the path's last entry. The root itself may be a
-// link (a dropped folder that is one is followed); below it no link is followed, so that
-// nothing inside a tree can steer an operation outside it. Names like ".." are refused.
-FileResult openParent(const SidePath& path, ParentDir& parent, OpenRoots& roots) {
-    const QByteArray full = path.full();
-    if (!path.root.startsWith('/'))
-        return failure(EINVAL, full);  // root not set: never use the cwd
-    const QList<QByteArray> components = path.relative.split('/');
-    for (const QByteArray& component : components)
-        if (!isPlainComponent(component)) return failure(EINVAL, full);
+std::shared_ptr<OpenFolder> OpenFolders::find(const QByteArray& root,
+                                              const QByteArray& folder) const {
+    const auto known = folders_.find(root + '\0' + folder);
+    return known == folders_.end() ? nullptr : known->second;
+}
 
-    int rootFd = -1;
-    if (FileResult root = roots.open(path, rootFd); !root.ok()) return root;
-    UniqueFd dir;  // the folder reached below the root; none while at the root itself
-    if (components.size() > 1) {
-        const QByteArray folder = path.relative.left(path.relative.lastIndexOf('/'));
-        UniqueFd opened(openBeneath(rootFd, folder));
-        if (opened.isOpen()) {
-            parent.fd = std::move(opened);
-            parent.name = components.last();
-            return FileResult::success();
-        }
-        if (errno != ENOSYS && errno != EPERM) return failure(errno, path.root + folder);
-    }
+std::shared_ptr<OpenFolder> OpenFolders::keep(const QByteArray& root, const QByteArray& folder,
+                                              UniqueFd fd) {
+    if (folders_.size() >= kKeptFolders) folders_.clear();  // held ones stay open
+    auto kept = std::make_shared<OpenFolder>();
+    kept->fd = std::move(fd);
+    folders_[root + '\0' + folder] = kept;
+    return kept;
+}
+
+namespace {
+
+// Walks to the folder one step at a time, for kernels without openat2.
+FileResult walkBeneath(int rootFd, const SidePath& path, const QList<QByteArray>& components,
+                       UniqueFd& dir) {
     QByteArray walked = path.root;
     for (qsizetype i = 0; i + 1 < components.size(); ++i) {
         walked += components[i];
@@ -133,24 +129,63 @@ FileResult openParent(const SidePath& path, ParentDir& parent, OpenRoots& roots)
         dir = std::move(next);
         walked += '/';
     }
-    // The root stays open for the next operation: its entries get a descriptor of their own.
-    if (!dir.isOpen()) dir.reset(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-    if (!dir.isOpen()) return failure(errno, path.root);
-    parent.fd = std::move(dir);
+    return FileResult::success();
+}
+
+// Opens the folder at `folder` below the open root: in one call where the kernel can,
+// otherwise folder by folder.
+FileResult openFolder(int rootFd, const SidePath& path, const QList<QByteArray>& components,
+                      const QByteArray& folder, UniqueFd& dir) {
+    if (folder.isEmpty()) {
+        // The root stays open for the next operation: its entries get a descriptor of
+        // their own.
+        dir.reset(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+        return dir.isOpen() ? FileResult::success() : failure(errno, path.root);
+    }
+    dir.reset(openBeneath(rootFd, folder));
+    if (dir.isOpen()) return FileResult::success();
+    if (errno != ENOSYS && errno != EPERM) return failure(errno, path.root + folder);
+    return walkBeneath(rootFd, path, components, dir);
+}
+
+}  // namespace
+
+// Walks from the root to the folder of the path's last entry. The root itself may be a
+// link (a dropped folder that is one is followed); below it no link is followed, so that
+// nothing inside a tree can steer an operation outside it. Names like ".." are refused.
+FileResult openParent(const SidePath& path, ParentDir& parent, OpenFolders& open) {
+    if (!path.root.startsWith('/'))
+        return failure(EINVAL, path.full());  // root not set: never use the cwd
+    const QList<QByteArray> components = path.relative.split('/');
+    for (const QByteArray& component : components)
+        if (!isPlainComponent(component)) return failure(EINVAL, path.full());
+
+    int rootFd = -1;
+    if (FileResult root = open.openRoot(path, rootFd); !root.ok()) return root;
+    const qsizetype slash = path.relative.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : path.relative.left(slash);
     parent.name = components.last();
+    parent.folder = open.find(path.root, folder);
+    if (!parent.folder) {
+        UniqueFd dir;
+        if (FileResult opened = openFolder(rootFd, path, components, folder, dir); !opened.ok())
+            return opened;
+        parent.folder = open.keep(path.root, folder, std::move(dir));
+    }
+    parent.fd = parent.folder->fd.get();
     return FileResult::success();
 }
 
 // Opens the source for reading. Its kind is checked before the open, since opening a
 // FIFO or a device can block or have effects of its own.
-FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, OpenRoots& roots) {
+FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, OpenFolders& open) {
     ParentDir from;
-    if (FileResult opened = openParent(source, from, roots); !opened.ok()) return opened;
+    if (FileResult opened = openParent(source, from, open); !opened.ok()) return opened;
     const QByteArray path = source.full();
-    if (::fstatat(from.fd.get(), from.name.constData(), &info, 0) != 0) return failure(errno, path);
+    if (::fstatat(from.fd, from.name.constData(), &info, 0) != 0) return failure(errno, path);
     if (!S_ISREG(info.st_mode)) return failure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path);
-    fd.reset(::openat(from.fd.get(), from.name.constData(),
-                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    fd.reset(
+        ::openat(from.fd, from.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.isOpen()) return failure(errno, path);
     if (::fstat(fd.get(), &info) != 0) return failure(errno, path);
     if (!S_ISREG(info.st_mode)) return failure(EINVAL, path);  // swapped since the check
@@ -213,16 +248,16 @@ using namespace posix_steps;
 
 // --- PosixFileOperations ---
 
-PosixFileOperations::PosixFileOperations() : roots_(std::make_unique<OpenRoots>()) {}
+PosixFileOperations::PosixFileOperations() : roots_(std::make_unique<OpenFolders>()) {}
 
 PosixFileOperations::~PosixFileOperations() = default;
 
 FileResult PosixFileOperations::createDirectory(const SidePath& directory) {
     ParentDir parent;
     if (FileResult opened = openParent(directory, parent, *roots_); !opened.ok()) return opened;
-    if (::mkdirat(parent.fd.get(), parent.name.constData(), 0777) != 0)
+    if (::mkdirat(parent.fd, parent.name.constData(), 0777) != 0)
         return failure(errno, directory.full());
-    noteChange(parent.fd.get());
+    noteChange(parent);
     return FileResult::success();
 }
 
@@ -230,7 +265,7 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     created = {};
     ParentDir parent;
     if (FileResult opened = openParent(file, parent, *roots_); !opened.ok()) return opened;
-    const int dirFd = parent.fd.get();
+    const int dirFd = parent.fd;
     const QByteArray path = file.full();
     // An existing entry is never opened, and no file is made (and freed) only to find that.
     struct stat info {};
@@ -245,7 +280,7 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     if (error == ENOTSUP) error = renameDatedHiddenFile(dirFd, parent.name, info);
     if (error != 0) return failure(error, path);
     created = identityOf(info);
-    noteChange(dirFd);
+    noteChange(parent);
     return FileResult::success();
 }
 
@@ -255,16 +290,16 @@ FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdent
     const QByteArray path = file.full();
     if (only.isValid()) {
         struct stat info {};
-        if (::fstatat(parent.fd.get(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(parent.fd, parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return failure(errno, path);
         if (identityOf(info) != only) return failure(EEXIST, path);
     }
-    if (FileResult unchanged = checkUnchanged(parent.fd.get(), parent.name, file.seen, path);
+    if (FileResult unchanged = checkUnchanged(parent.fd, parent.name, file.seen, path);
         !unchanged.ok())
         return unchanged;
     // Without AT_REMOVEDIR a directory is refused (EISDIR) and a link is removed itself.
-    if (::unlinkat(parent.fd.get(), parent.name.constData(), 0) != 0) return failure(errno, path);
-    noteChange(parent.fd.get());
+    if (::unlinkat(parent.fd, parent.name.constData(), 0) != 0) return failure(errno, path);
+    noteChange(parent);
     return FileResult::success();
 }
 
@@ -275,8 +310,8 @@ FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const 
         return FileResult::success();  // no entry to share
     struct stat a {};
     struct stat b {};
-    if (::fstatat(first.fd.get(), first.name.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
-        ::fstatat(second.fd.get(), second.name.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(first.fd, first.name.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(second.fd, second.name.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0 ||
         identityOf(a) != identityOf(b))
         return FileResult::success();
     // One inode: one entry when it has no other name (the same folder reached twice, or a
@@ -284,8 +319,7 @@ FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const 
     // links are two entries: deleting one leaves the other.
     struct stat folderA {};
     struct stat folderB {};
-    const bool sameFolder = ::fstat(first.fd.get(), &folderA) == 0 &&
-                            ::fstat(second.fd.get(), &folderB) == 0 &&
+    const bool sameFolder = ::fstat(first.fd, &folderA) == 0 && ::fstat(second.fd, &folderB) == 0 &&
                             identityOf(folderA) == identityOf(folderB);
     if (a.st_nlink <= 1 || (sameFolder && first.name == second.name))
         return FileResult::refused(FailureCause::SameEntry, one.full());
@@ -352,11 +386,13 @@ int PosixFileOperations::syncFileSystem(int fd) {
     return ::syncfs(fd);
 }
 
-void PosixFileOperations::noteChange(int directoryFd) {
+void PosixFileOperations::noteChange(ParentDir& parent) {
+    if (parent.folder->noted) return;  // looked at since the last flush
+    parent.folder->noted = true;
     struct stat info {};
-    if (::fstat(directoryFd, &info) != 0 || changedFileSystems_.count(info.st_dev)) return;
+    if (::fstat(parent.fd, &info) != 0 || changedFileSystems_.count(info.st_dev)) return;
     // syncfs needs a descriptor opened for reading; one that cannot be opened is not flushed.
-    UniqueFd readable(::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd readable(::openat(parent.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (readable.isOpen()) changedFileSystems_.emplace(info.st_dev, std::move(readable));
 }
 

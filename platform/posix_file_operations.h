@@ -13,8 +13,9 @@
 namespace kestrama {
 
 namespace posix_steps {
-class OpenRoots;
-}
+class OpenFolders;
+struct ParentDir;
+}  // namespace posix_steps
 
 // The points of a copy at which a test may cut it off, as a kill or a power cut would.
 enum class CopyCheckpoint {
@@ -70,11 +71,11 @@ private:
     FileResult finishCopy(const CopyJob& job, UniqueFd output);
     FileResult copyContents(const CopyJob& job, int targetFd);
     FileResult copyExtent(const CopyJob& job, int targetFd, off_t& offset, off_t end, bool& ended);
-    void noteChange(int directoryFd);
+    void noteChange(posix_steps::ParentDir& parent);
 
     // One open descriptor per file system changed since the last flush.
     std::map<dev_t, UniqueFd> changedFileSystems_;
-    std::unique_ptr<posix_steps::OpenRoots> roots_;
+    std::unique_ptr<posix_steps::OpenFolders> roots_;
     // For copies the kernel cannot make by itself; made when first needed.
     std::vector<char> buffer_;
 };

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <memory>
 
 #include "platform/posix_file_operations.h"
 
@@ -24,28 +25,46 @@ inline FileFingerprint fingerprintOf(const struct stat& info) {
     return fileFingerprint(info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size);
 }
 
-// The roots opened since the last flush, so that an operation does not open its root by path
-// again. One that is not the folder dropped there is opened afresh each time: a Retry may
-// find the right disk mounted again.
-class OpenRoots {
+// An open folder that operations share, and whether the file system it lies on is among
+// those the run's flush must reach.
+struct OpenFolder {
+    UniqueFd fd;
+    bool noted = false;
+};
+
+// The roots, and the folders below them, opened since the last flush: a run of thousands of
+// files in a few folders opens each folder once, not once per operation. A root that is
+// not the folder dropped there is opened afresh each time: a Retry may find the right disk
+// mounted again.
+class OpenFolders {
 public:
     // The root's open folder, or a failure (FailureCause::RootReplaced when the path names
     // another folder than the one dropped).
-    FileResult open(const SidePath& path, int& fd);
-    void clear() { roots_.clear(); }
+    FileResult openRoot(const SidePath& path, int& fd);
+    // A folder below (or, for the empty path, at) the root, when open already.
+    std::shared_ptr<OpenFolder> find(const QByteArray& root, const QByteArray& folder) const;
+    std::shared_ptr<OpenFolder> keep(const QByteArray& root, const QByteArray& folder, UniqueFd fd);
+    void clear() {
+        roots_.clear();
+        folders_.clear();
+    }
 
 private:
-    static constexpr std::size_t kKept = 8;
+    static constexpr std::size_t kKeptRoots = 8;
+    static constexpr std::size_t kKeptFolders = 64;
     struct Root {
         UniqueFd fd;
         FileIdentity identity;
     };
     std::map<QByteArray, Root> roots_;
+    // By root and folder, with a NUL between them, which no path holds.
+    std::map<QByteArray, std::shared_ptr<OpenFolder>> folders_;
 };
 
 // The folder that holds a path's last entry, and that entry's name.
 struct ParentDir {
-    UniqueFd fd;
+    int fd = -1;  // open while `folder` is held
+    std::shared_ptr<OpenFolder> folder;
     QByteArray name;
 };
 
@@ -53,9 +72,9 @@ struct ParentDir {
 // link (a dropped folder that is one is followed) but must still be the folder dropped
 // there; below it no link is followed, so that nothing inside a tree can steer an operation
 // outside it. Names like ".." are refused.
-FileResult openParent(const SidePath& path, ParentDir& parent, OpenRoots& roots);
+FileResult openParent(const SidePath& path, ParentDir& parent, OpenFolders& open);
 // Opens a regular file for reading, checking its kind before the open.
-FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, OpenRoots& roots);
+FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, OpenFolders& open);
 // The file at `name` must still be what the drop read (`seen`; 0 is not checked).
 FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
                           const QByteArray& path);

@@ -8,6 +8,9 @@ class UiYield {
 public:
     virtual ~UiYield() = default;
     virtual void processPendingEvents() = 0;
+    // A turn while a run waits for something outside the program (the disk's flush); by
+    // default the same as a yield point.
+    virtual void whileWaiting() { processPendingEvents(); }
 };
 
 }  // namespace kestrama

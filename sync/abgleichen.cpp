@@ -65,7 +65,7 @@ FileResult flushWhileYielding(RunContext& ctx) {
     FileOperations& files = ctx.files;
     std::future<FileResult> flushed =
         std::async(std::launch::async, [&files] { return files.syncChangedFileSystems(); });
-    while (flushed.wait_for(kFlushPoll) != std::future_status::ready) ctx.yieldToUi();
+    while (flushed.wait_for(kFlushPoll) != std::future_status::ready) ctx.uiYield.whileWaiting();
     return flushed.get();
 }
 

@@ -113,7 +113,7 @@ private Q_SLOTS:
         files.waitForTurns = !speedCheck;
         run.left.addFile("a.txt", "a");
         run.addRow("a.txt", {}, markerText(Marker::CopyToRight));
-        run.yield.onYield = [&files](int) {
+        run.yield.onWait = [&files](int) {
             if (files.flushing.load()) ++files.turns;
         };
 
@@ -122,7 +122,7 @@ private Q_SLOTS:
 
         QCOMPARE(run.right.contents("a.txt"), QByteArray("a"));
         if (speedCheck)
-            QCOMPARE(run.yield.count, 0);
+            QCOMPARE(run.yield.count + run.yield.waits, 0);
         else
             QVERIFY(files.turnsDuringFlush >= SlowFlush::kTurnsWaitedFor);
     }

@@ -16,8 +16,17 @@ public:
         if (onYield) onYield(count);
         QCoreApplication::processEvents();
     }
+    // Turns while the run waits, counted apart: a run's yield points stay countable however
+    // long the disk takes.
+    void whileWaiting() override {
+        ++waits;
+        if (onWait) onWait(waits);
+        QCoreApplication::processEvents();
+    }
     int count = 0;
     std::function<void(int)> onYield;
+    int waits = 0;
+    std::function<void(int)> onWait;
 };
 
 }  // namespace kestrama::testing

@@ -16,7 +16,7 @@ using namespace posix_steps;
 namespace {
 
 // A copy is moved in pieces of this size, each a chance for the interface to get a turn.
-constexpr off_t kPieceBytes = off_t(4) << 20;
+constexpr off_t kPieceBytes = off_t(16) << 20;
 // From this size on, the source is read ahead more eagerly.
 constexpr off_t kSequentialFrom = off_t(1) << 20;
 

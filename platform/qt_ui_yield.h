@@ -13,12 +13,13 @@ namespace kestrama {
 // points up to a million times a second. So a yield gives the event loop a turn once
 // kTurnEvery has passed since the last turn, by the coarse clock, and otherwise returns at
 // once: an event waits for its turn at most kTurnEvery rounded up to that clock's tick
-// (8 ms at the usual 4 ms tick), a little more than a frame at 120 Hz. Each turn repaints
-// what the run changed (the progress bar), so turns much more frequent than that would
-// cost the fastest run a few per cent for nothing the eye could see.
+// (12 ms at the usual 4 ms tick), less than a frame at 60 Hz. Each turn repaints what the
+// run changed (the progress bar, the rows removed), about a quarter of a millisecond, so
+// more frequent turns would cost the fastest runs several per cent for nothing the eye
+// could see.
 class QtUiYield final : public UiYield {
 public:
-    static constexpr std::chrono::milliseconds kTurnEvery{5};
+    static constexpr std::chrono::milliseconds kTurnEvery{10};
 
     void processPendingEvents() override {
         if (turnDue()) takeTurn();

@@ -43,6 +43,44 @@ int openBeneath(int rootFd, const QByteArray& folder) {
     return int(fd);
 }
 
+// Walks from the root to the folder of the last component, one folder at a time, where
+// openat2 is not to be had.
+FileResult walkFolders(int rootFd, const SidePath& path, const QList<QByteArray>& components,
+                       UniqueFd& dir) {
+    QByteArray walked = path.root;
+    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
+        walked += components[i];
+        UniqueFd next(::openat(dir.isOpen() ? dir.get() : rootFd, components[i].constData(),
+                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.isOpen()) return failure(errno, walked);
+        // With O_PATH a link opens as itself instead of failing: refuse it here.
+        struct stat info {};
+        if (::fstat(next.get(), &info) != 0) return failure(errno, walked);
+        if (!S_ISDIR(info.st_mode)) return failure(ENOTDIR, walked);
+        dir = std::move(next);
+        walked += '/';
+    }
+    return FileResult::success();
+}
+
+// Opens the folder that holds the path's last component: in one call where the system
+// allows it, else folder by folder.
+FileResult openFolderOfEntry(int rootFd, const SidePath& path, const QList<QByteArray>& components,
+                             UniqueFd& dir) {
+    if (components.size() > 1) {
+        const QByteArray folder = path.relative.left(path.relative.lastIndexOf('/'));
+        dir.reset(openBeneath(rootFd, folder));
+        if (dir.isOpen()) return FileResult::success();
+        if (errno != ENOSYS && errno != EPERM) return failure(errno, path.root + folder);
+        if (FileResult walked = walkFolders(rootFd, path, components, dir); !walked.ok())
+            return walked;
+    }
+    // The root stays open for the next operation: its entries get a descriptor of their own.
+    if (!dir.isOpen()) dir.reset(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    if (!dir.isOpen()) return failure(errno, path.root);
+    return FileResult::success();
+}
+
 constexpr struct timespec kEpoch[2] = {{0, UTIME_OMIT}, {0, 0}};
 
 // An empty file dated to the epoch under a hidden name, renamed to `name` once dated
@@ -99,33 +137,9 @@ FileResult openParent(const SidePath& path, ParentDir& parent, OpenRoots& roots)
 
     int rootFd = -1;
     if (FileResult root = roots.open(path, rootFd); !root.ok()) return root;
-    UniqueFd dir;  // the folder reached below the root; none while at the root itself
-    if (components.size() > 1) {
-        const QByteArray folder = path.relative.left(path.relative.lastIndexOf('/'));
-        UniqueFd opened(openBeneath(rootFd, folder));
-        if (opened.isOpen()) {
-            parent.fd = std::move(opened);
-            parent.name = components.last();
-            return FileResult::success();
-        }
-        if (errno != ENOSYS && errno != EPERM) return failure(errno, path.root + folder);
-    }
-    QByteArray walked = path.root;
-    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
-        walked += components[i];
-        UniqueFd next(::openat(dir.isOpen() ? dir.get() : rootFd, components[i].constData(),
-                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.isOpen()) return failure(errno, walked);
-        // With O_PATH a link opens as itself instead of failing: refuse it here.
-        struct stat info {};
-        if (::fstat(next.get(), &info) != 0) return failure(errno, walked);
-        if (!S_ISDIR(info.st_mode)) return failure(ENOTDIR, walked);
-        dir = std::move(next);
-        walked += '/';
-    }
-    // The root stays open for the next operation: its entries get a descriptor of their own.
-    if (!dir.isOpen()) dir.reset(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-    if (!dir.isOpen()) return failure(errno, path.root);
+    UniqueFd dir;
+    if (FileResult folder = openFolderOfEntry(rootFd, path, components, dir); !folder.ok())
+        return folder;
     parent.fd = std::move(dir);
     parent.name = components.last();
     return FileResult::success();

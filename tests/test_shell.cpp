@@ -4,16 +4,14 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
-#include <memory>
 
 #include "main_window/clickable_image.h"
-#include "main_window/form1.h"
 #include "shell/quensammlung.h"
-#include "support/counting_yield.h"
 #include "support/recording_shell.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
+#include "support/window_fixture.h"
 
 using kestrama::testing::RecordingShell;
 using kestrama::testing::ScriptedPrompter;
@@ -234,17 +232,17 @@ private Q_SLOTS:
 
     // The main window's help button and picture reach the shell services.
     void mainWindowConnections() {
-        kestrama::testing::CountingYield yield;
-        Form1 form(kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield});
+        kestrama::testing::WindowFixture w;
+        w.init(kestrama::testing::WindowFixture::Hidden);
         // No help page lies beside the test program.
-        form.findChild<QPushButton*>("Btn10")->click();
-        QCOMPARE(prompter_.asked.size(), 1);
-        verifyInformationBox(prompter_.asked[0], kNotFound);
-        QVERIFY(shell_.opened.isEmpty());
+        w.form->findChild<QPushButton*>("Btn10")->click();
+        QCOMPARE(w.prompter.asked.size(), 1);
+        verifyInformationBox(w.prompter.asked[0], kNotFound);
+        QVERIFY(w.shell.opened.isEmpty());
 
-        auto* image = form.findChild<kestrama::ClickableImage*>("Image2");
+        auto* image = w.form->findChild<kestrama::ClickableImage*>("Image2");
         QTest::mouseClick(image, Qt::LeftButton);
-        QCOMPARE(shell_.opened, QList<QUrl>{QUrl("https://www.dateiwelt-magazin.example")});
+        QCOMPARE(w.shell.opened, QList<QUrl>{QUrl("https://www.dateiwelt-magazin.example")});
     }
 };
 

@@ -76,9 +76,6 @@ public:
     kestrama::RunGuard& runGuard() { return guard_; }
     common::RootPaths& roots() { return roots_; }
     kestrama::RunContext runContext();
-    // What the status panel and the compare button show, for the window's tests.
-    QString panelText(int panel) const;
-    bool isCompareButtonEnabled() const;
     qint16 lastSortColumn() const { return LastSortColumn; }
 
     // kestrama::RunView

@@ -83,8 +83,8 @@ public:
             list_.appendRow();
         }
         list_.setRightNative(row, name);
-        list_.setRightStamp(row, stamps_.format(AAE::FoundFileTimes[std::size_t(i)]));
-        list_.setRightFingerprint(row, AAE::FoundFileFingerprints[std::size_t(i)]);
+        list_.setRightStamp(row, stamps_.format(FoundFileTimes[std::size_t(i)]));
+        list_.setRightFingerprint(row, FoundFileFingerprints[std::size_t(i)]);
     }
 
 private:
@@ -125,8 +125,8 @@ bool fillLeft(RunContext& ctx, int prefixLength, const QString& filter) {
         QUENSAMMLUNG::Increment(rowCounter);
         const int row = rowCounter - 1;  // always the end of the list
         list.insertRow(row, relativePath(i, prefixLength));
-        list.setLeftStamp(row, stamps.format(AAE::FoundFileTimes[std::size_t(i)]));
-        list.setLeftFingerprint(row, AAE::FoundFileFingerprints[std::size_t(i)]);
+        list.setLeftStamp(row, stamps.format(FoundFileTimes[std::size_t(i)]));
+        list.setLeftFingerprint(row, FoundFileFingerprints[std::size_t(i)]);
     });
 }
 

@@ -6,9 +6,14 @@
 
 namespace AAE {
 
-FoundFileList FoundFiles;
+kestrama::FoundFileList FoundFiles;
+
+}  // namespace AAE
+
+namespace kestrama {
+
 std::vector<qint64> FoundFileTimes{0};
-std::vector<kestrama::FileFingerprint> FoundFileFingerprints{0};
+std::vector<FileFingerprint> FoundFileFingerprints{0};
 std::vector<QByteArray> UnreadableDirs;
 std::vector<int> UnreadableCauses;
 
@@ -20,9 +25,9 @@ void ResetFoundFiles() {
 
 void ReleaseFoundFiles() {
     // Fresh containers give the memory of a large scan back.
-    FoundFiles = FoundFileList();
+    AAE::FoundFiles = FoundFileList();
     std::vector<qint64>{0}.swap(FoundFileTimes);
-    std::vector<kestrama::FileFingerprint>{0}.swap(FoundFileFingerprints);
+    std::vector<FileFingerprint>{0}.swap(FoundFileFingerprints);
 }
 
 namespace {
@@ -35,12 +40,18 @@ QByteArray withoutTrailingSlash(const QByteArray& path) {
 
 }  // namespace
 
-bool ScanDir(kestrama::RunContext& ctx, const QByteArray& path) {
+}  // namespace kestrama
+
+namespace AAE {
+
+using namespace kestrama;
+
+bool ScanDir(RunContext& ctx, const QByteArray& path) {
     // An explicit stack instead of recursion, in the same order: a very deep tree cannot
     // exhaust the call stack. Each directory is read to its end before the next one opens.
     std::vector<QByteArray> pending{withoutTrailingSlash(path)};
     bool isRoot = true;
-    std::vector<kestrama::DirectoryEntry> entries;
+    std::vector<DirectoryEntry> entries;
     while (!pending.empty()) {
         const QByteArray directory = std::move(pending.back());
         pending.pop_back();
@@ -56,15 +67,15 @@ bool ScanDir(kestrama::RunContext& ctx, const QByteArray& path) {
 
         // Subdirectories go on the stack in listed order, so the one listed last comes first.
         FoundFiles.enterFolder(prefix);
-        for (kestrama::DirectoryEntry& entry : entries) {
+        for (DirectoryEntry& entry : entries) {
             if (entry.name.startsWith('.')) continue;
-            if (entry.kind == kestrama::DirectoryEntry::Kind::Directory) {
+            if (entry.kind == DirectoryEntry::Kind::Directory) {
                 pending.push_back(prefix + entry.name);
             } else {
                 FoundFiles.addFile(entry.name);
                 FoundFileTimes.push_back(entry.modified);
                 FoundFileFingerprints.push_back(
-                    kestrama::fileFingerprint(entry.modified, entry.modifiedNs, entry.size));
+                    fileFingerprint(entry.modified, entry.modifiedNs, entry.size));
             }
         }
         if (!ctx.yieldToUi()) return false;

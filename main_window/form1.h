@@ -74,7 +74,7 @@ public:
     // What the runs and the tests work with.
     kestrama::ComparisonList& list() { return list_; }
     kestrama::RunGuard& runGuard() { return guard_; }
-    common::RootPaths& roots() { return roots_; }
+    kestrama::RootPaths& roots() { return roots_; }
     kestrama::RunContext runContext();
     qint16 lastSortColumn() const { return LastSortColumn; }
 
@@ -123,7 +123,7 @@ private:
 
     kestrama::ComparisonList list_;
     kestrama::RunGuard guard_;
-    common::RootPaths roots_;
+    kestrama::RootPaths roots_;
     qint16 LastSortColumn = 0;
 
     // Controls; the indexed arrays are indexed by their design index.

@@ -103,7 +103,7 @@ private Q_SLOTS:
         }
 
         QString file = given.isEmpty() ? QString() : tree.path(given);
-        QUENSAMMLUNG::ShowHelpFrom(programDir(tree), prompter_, shell_, file, 0);
+        kestrama::ShowHelpFrom(programDir(tree), prompter_, shell_, file, 0);
 
         if (opened.isEmpty()) {
             QVERIFY(shell_.opened.isEmpty());
@@ -121,7 +121,7 @@ private Q_SLOTS:
         TempTree tree;
         tree.addFile("prog/hilfe.htm");
         QString file;
-        QUENSAMMLUNG::ShowHelpFrom(programDir(tree), prompter_, shell_, file, 1);
+        kestrama::ShowHelpFrom(programDir(tree), prompter_, shell_, file, 1);
         QCOMPARE(shell_.opened.size(), 1);
         QCOMPARE(prompter_.asked.size(), 1);
         verifyInformationBox(prompter_.asked[0], kSentToBrowser);
@@ -131,7 +131,7 @@ private Q_SLOTS:
         TempTree empty;
         empty.addDir("prog");
         file.clear();
-        QUENSAMMLUNG::ShowHelpFrom(programDir(empty), prompter_, shell_, file, -1);
+        kestrama::ShowHelpFrom(programDir(empty), prompter_, shell_, file, -1);
         QVERIFY(shell_.opened.isEmpty());
         QCOMPARE(prompter_.asked.size(), 1);
         verifyInformationBox(prompter_.asked[0], kNotFound);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(tree.root()));
         QString file = "eigene.htm";
-        QUENSAMMLUNG::ShowHelpFrom("/nirgends/", prompter_, shell_, file, 0);
+        kestrama::ShowHelpFrom("/nirgends/", prompter_, shell_, file, 0);
         QDir::setCurrent(before);
         QCOMPARE(shell_.opened, QList<QUrl>{QUrl::fromLocalFile(tree.path("eigene.htm"))});
         QCOMPARE(file, tree.path("eigene.htm"));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(::mkdir(dir.constData(), 0755) == 0);
         tree.addNativeFile("prog\xff/hilfe.htm", "<html></html>");
         QString file;
-        QUENSAMMLUNG::ShowHelpFrom(dir + '/', prompter_, shell_, file, 0);
+        kestrama::ShowHelpFrom(dir + '/', prompter_, shell_, file, 0);
         QCOMPARE(shell_.opened.size(), 1);
         QCOMPARE(shell_.opened[0].toEncoded(),
                  "file://" + dir.toPercentEncoding("/") + "/hilfe.htm");
@@ -177,9 +177,9 @@ private Q_SLOTS:
     }
 
     void appPath() {
-        QCOMPARE(QUENSAMMLUNG::AppPathOf("/usr/lib/kestrama/kestrama"),
+        QCOMPARE(kestrama::AppPathOf("/usr/lib/kestrama/kestrama"),
                  QByteArray("/usr/lib/kestrama/"));
-        QCOMPARE(QUENSAMMLUNG::AppPathOf("/kestrama"), QByteArray("/"));
+        QCOMPARE(kestrama::AppPathOf("/kestrama"), QByteArray("/"));
         QCOMPARE(QUENSAMMLUNG::AppPath(),
                  QFile::encodeName(QCoreApplication::applicationDirPath()) + '/');
     }

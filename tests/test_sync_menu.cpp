@@ -49,7 +49,7 @@ private:
     }
 
     // The menu runs its own event loop: act on it from a timer once it is open.
-    void whenMenuOpens(std::function<void(QMenu*)> act) {
+    void whenMenuOpens(const std::function<void(QMenu*)>& act) {
         menuOpened_ = false;
         auto* timer =
             new QTimer(w_.form.get());  // goes with the window, so it never acts in a later test

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace bench {
+namespace kestrama::bench {
 namespace {
 
 std::string commandLine(const std::vector<std::string>& argv) {
@@ -92,4 +92,4 @@ ChildRun runChild(const std::vector<std::string>& argv) {
     return child;
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace kestrama::bench {
 
 // Runs a standard tool with its output thrown away and returns its wall-clock time in
 // seconds. Throws std::runtime_error when it cannot start or ends with an exit code that
@@ -27,4 +27,4 @@ struct ChildRun {
 // it does not exit with 0.
 ChildRun runChild(const std::vector<std::string>& argv);
 
-}  // namespace bench
+}  // namespace kestrama::bench

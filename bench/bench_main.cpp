@@ -17,6 +17,8 @@
 #include "platform/memory_return.h"
 #include "synthetic_trees.h"
 
+namespace bench = kestrama::bench;
+
 namespace {
 
 const char kUsage[] =
@@ -56,7 +58,7 @@ bool parse(int argc, char* argv[], Options& options) {
 
 }  // namespace
 
-namespace bench {
+namespace kestrama::bench {
 
 void prepareTrees(const BenchSetup& setup) {
     const TreeShape hundredThousand{1000, 6, 100, 1024, 4096, 11};
@@ -75,7 +77,7 @@ void prepareTrees(const BenchSetup& setup) {
     }
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench
 
 int main(int argc, char* argv[]) {
     // The window runs offscreen unless told otherwise; it needs no display.

@@ -7,7 +7,7 @@
 #include "synthetic_trees.h"
 #include "window_session.h"
 
-namespace bench {
+namespace kestrama::bench {
 namespace {
 
 void expectReport(WindowSession& session, const char* words) {
@@ -95,4 +95,4 @@ void largeFileFigures(Report& report, const BenchSetup& setup) {
     report.yieldGap("binary comparison of two 1 GiB files", longestGap, kMaxGapMs);
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

@@ -14,7 +14,7 @@
 #include "synthetic_trees.h"
 #include "window_session.h"
 
-namespace bench {
+namespace kestrama::bench {
 namespace {
 
 // The click comes once this much of the copy has reached the target.
@@ -102,4 +102,4 @@ int endingChild(const std::string& dir) {
     return 0;
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

@@ -10,7 +10,7 @@
 #include "page_cache.h"
 #include "synthetic_trees.h"
 
-namespace bench {
+namespace kestrama::bench {
 namespace {
 
 // From the click, as the child reported it, to the child's exit.
@@ -52,4 +52,4 @@ void endingFigure(Report& report, const BenchSetup& setup) {
                           ends, 2.0);
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace bench {
+namespace kestrama::bench {
 
 class Report;
 
@@ -49,4 +49,4 @@ int memoryChild(const std::string& tree);
 // large file in dir/source to dir/target to its end after a click on "&Ende".
 int endingChild(const std::string& dir);
 
-}  // namespace bench
+}  // namespace kestrama::bench

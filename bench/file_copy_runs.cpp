@@ -13,7 +13,7 @@
 #include "synthetic_trees.h"
 #include "window_session.h"
 
-namespace bench {
+namespace kestrama::bench {
 namespace {
 
 // A faster copy counts only when it is the same copy: cmp exits with 1 when it is not.
@@ -54,4 +54,4 @@ FileCopyRuns measureFileCopy(const BenchSetup& setup, const std::string& dir,
     return runs;
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

@@ -5,7 +5,7 @@
 
 #include "measure.h"
 
-namespace bench {
+namespace kestrama::bench {
 
 struct BenchSetup;
 
@@ -22,4 +22,4 @@ struct FileCopyRuns {
 FileCopyRuns measureFileCopy(const BenchSetup& setup, const std::string& dir,
                              const std::string& name);
 
-}  // namespace bench
+}  // namespace kestrama::bench

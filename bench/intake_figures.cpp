@@ -7,7 +7,7 @@
 #include "page_cache.h"
 #include "window_session.h"
 
-namespace bench {
+namespace kestrama::bench {
 namespace {
 
 constexpr int kTreeFiles = 100'000;
@@ -68,4 +68,4 @@ void intakeFigures(Report& report, const BenchSetup& setup) {
     report.yieldCost("right drop", rightUnchecked, rightChecked, 3);
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

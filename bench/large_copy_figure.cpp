@@ -2,7 +2,7 @@
 #include "file_copy_runs.h"
 #include "synthetic_trees.h"
 
-namespace bench {
+namespace kestrama::bench {
 
 void largeCopyFigures(Report& report, const BenchSetup& setup) {
     FileCopyRuns runs;
@@ -17,4 +17,4 @@ void largeCopyFigures(Report& report, const BenchSetup& setup) {
     report.yieldGap("synchronisation copying one 1 GiB file", runs.longestGapMs, kMaxGapMs);
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

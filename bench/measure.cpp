@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace bench {
+namespace kestrama::bench {
 namespace {
 
 std::string format(const char* pattern, double value) {
@@ -111,4 +111,4 @@ void Report::print(const std::string& line, bool met, const std::string& target,
     std::fflush(stdout);
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

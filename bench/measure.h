@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace kestrama::bench {
 
 class Stopwatch {
 public:
@@ -54,4 +54,4 @@ private:
     int missed_ = 0;
 };
 
-}  // namespace bench
+}  // namespace kestrama::bench

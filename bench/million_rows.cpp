@@ -14,7 +14,7 @@
 #include "page_cache.h"
 #include "window_session.h"
 
-namespace bench {
+namespace kestrama::bench {
 namespace {
 
 constexpr int kRows = 1'000'000;
@@ -182,4 +182,4 @@ int memoryChild(const std::string& tree) {
     return session.form().list().size() == kRows ? 0 : 1;
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

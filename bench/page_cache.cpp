@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace bench {
+namespace kestrama::bench {
 namespace {
 
 void readAll(int fd, std::vector<char>& buffer) {
@@ -60,4 +60,4 @@ void warmFile(const std::string& path) {
     ::close(fd);
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

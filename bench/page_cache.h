@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace bench {
+namespace kestrama::bench {
 
 // This machine evicts page cache that sits idle for about a minute, so every measurement
 // warms what it is about to read right before it starts: the program and the tool it is
@@ -15,4 +15,4 @@ void warmContents(const std::string& root);
 // Reads one file's contents.
 void warmFile(const std::string& path);
 
-}  // namespace bench
+}  // namespace kestrama::bench

@@ -2,7 +2,7 @@
 #include "file_copy_runs.h"
 #include "synthetic_trees.h"
 
-namespace bench {
+namespace kestrama::bench {
 
 void sparseCopyFigures(Report& report, const BenchSetup& setup) {
     FileCopyRuns runs;
@@ -22,4 +22,4 @@ void sparseCopyFigures(Report& report, const BenchSetup& setup) {
                      "cp's copy: " + std::to_string(runs.cpAllocated >> 20) + " MiB");
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

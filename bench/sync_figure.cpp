@@ -9,7 +9,7 @@
 #include "synthetic_trees.h"
 #include "window_session.h"
 
-namespace bench {
+namespace kestrama::bench {
 namespace {
 
 constexpr int kSyncFiles = 10'000;
@@ -61,4 +61,4 @@ void synchronisationFigure(Report& report, const BenchSetup& setup) {
     report.yieldCost("synchronisation", unchecked, checked, 3);
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

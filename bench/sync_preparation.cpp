@@ -6,7 +6,7 @@
 #include "synthetic_trees.h"
 #include "window_session.h"
 
-namespace bench {
+namespace kestrama::bench {
 
 void prepareCopyToRight(WindowSession& session, const std::string& source,
                         const std::string& target) {
@@ -20,4 +20,4 @@ void prepareCopyToRight(WindowSession& session, const std::string& source,
         if (list.rightNative(row).isEmpty()) list.setMarker(row, QStringLiteral("-->"));
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

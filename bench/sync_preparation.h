@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace bench {
+namespace kestrama::bench {
 
 class WindowSession;
 
@@ -12,4 +12,4 @@ class WindowSession;
 void prepareCopyToRight(WindowSession& session, const std::string& source,
                         const std::string& target);
 
-}  // namespace bench
+}  // namespace kestrama::bench

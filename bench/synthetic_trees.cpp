@@ -18,7 +18,7 @@
 
 #include "platform/unique_fd.h"
 
-namespace bench {
+namespace kestrama::bench {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& path) {
@@ -231,4 +231,4 @@ std::int64_t countFiles(const std::string& root) {
     return counted;
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

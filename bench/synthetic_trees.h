@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace kestrama::bench {
 
 // The shape of one synthetic folder tree. The same shape and seed always give the same
 // names, sizes, contents and modification times, so two trees made alike are identical.
@@ -70,4 +70,4 @@ std::vector<FolderEntry> folderEntries(const std::string& folder);
 // Number of regular files below root.
 std::int64_t countFiles(const std::string& root);
 
-}  // namespace bench
+}  // namespace kestrama::bench

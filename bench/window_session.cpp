@@ -16,7 +16,7 @@
 #include "support/controls.h"
 #include "support/drop_events.h"
 
-namespace bench {
+namespace kestrama::bench {
 
 using kestrama::testing::control;
 
@@ -108,4 +108,4 @@ void WindowSession::settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

@@ -11,7 +11,7 @@
 class Form1;
 class QPushButton;
 
-namespace bench {
+namespace kestrama::bench {
 
 // The real main window, shown on the offscreen platform, driven through its own handlers.
 // Each timed call covers the handler and the view catching up afterwards (layout and
@@ -55,4 +55,4 @@ private:
     long long lastTurns_ = 0;
 };
 
-}  // namespace bench
+}  // namespace kestrama::bench

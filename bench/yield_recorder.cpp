@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace bench {
+namespace kestrama::bench {
 
 void YieldRecorder::processPendingEvents() {
     if (!yield_.turnDue()) return;
@@ -31,4 +31,4 @@ void YieldRecorder::closeGap(Clock::time_point now) {
     if (recording_) longest_ = std::max(longest_, now - gapStart_);
 }
 
-}  // namespace bench
+}  // namespace kestrama::bench

@@ -4,7 +4,7 @@
 
 #include "platform/qt_ui_yield.h"
 
-namespace bench {
+namespace kestrama::bench {
 
 // The window's yield during the benchmark: the program's own yield, which gives the event
 // loop a turn when one is due, and records the longest stretch in which a run kept the
@@ -36,4 +36,4 @@ private:
     Clock::duration inTurns_{};
 };
 
-}  // namespace bench
+}  // namespace kestrama::bench

@@ -6,23 +6,22 @@
 #include "platform/native_path.h"
 #include "platform/run_view.h"
 
-namespace common {
+namespace kestrama {
 
-QString clipboardText(const kestrama::ComparisonList& list, kestrama::RunView& view,
-                      qint32 rowCount) {
+QString clipboardText(const ComparisonList& list, RunView& view, qint32 rowCount) {
     const qint32 rows = std::min(rowCount, qint32(list.size()));
     QString text;
     for (qint32 i = 1; i <= rows; ++i) {
         const int row = i - 1;
         view.setProgress(double(i) * 100.0 / double(rowCount));
-        text += kestrama::displayName(list.leftNativeView(row));
+        text += displayName(list.leftNativeView(row));
         text += u'\t';
         text += list.marker(row);
         text += u'\t';
-        text += kestrama::displayName(list.rightNativeView(row));
+        text += displayName(list.rightNativeView(row));
         text += QLatin1String("\r\n");
     }
     return text;
 }
 
-}  // namespace common
+}  // namespace kestrama

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace common {
+namespace kestrama {
 
 // What a comparison run found, handed from the row loop to the report.
 struct ComparisonOutcome {
@@ -22,4 +22,4 @@ struct ComparisonOutcome {
     QString modeWord() const { return binary ? QStringLiteral("Binär") : QStringLiteral("Alters"); }
 };
 
-}  // namespace common
+}  // namespace kestrama

@@ -6,7 +6,7 @@
 #include "main_window/run_context.h"
 #include "main_window/status.h"
 
-namespace common {
+namespace kestrama {
 
 namespace {
 
@@ -60,18 +60,18 @@ QString reportText(const ComparisonOutcome& outcome) {
     return lines.join(u'\r');
 }
 
-void reportAndExport(kestrama::RunContext& ctx, const ComparisonOutcome& outcome) {
+void reportAndExport(RunContext& ctx, const ComparisonOutcome& outcome) {
     const QString text = reportText(outcome);
-    SetStatus(ctx.view, 2, outcome.modeWord() + QStringLiteral("vergleich fertig!"));
-    const kestrama::MessageRequest box = kestrama::productBox(
-        text, kestrama::MessageIcon::Information, kestrama::MessageButtons::YesNo);
-    if (ctx.prompter.ask(box) == kestrama::MessageAnswer::Yes) {
-        SetStatus(ctx.view, 2, QStringLiteral("Liste wird in die Zwischenablage kopiert ..."));
+    common::SetStatus(ctx.view, 2, outcome.modeWord() + QStringLiteral("vergleich fertig!"));
+    const MessageRequest box = productBox(text, MessageIcon::Information, MessageButtons::YesNo);
+    if (ctx.prompter.ask(box) == MessageAnswer::Yes) {
+        common::SetStatus(ctx.view, 2,
+                          QStringLiteral("Liste wird in die Zwischenablage kopiert ..."));
         ctx.clipboard.setPlainText(clipboardText(ctx.list, ctx.view, outcome.rowCount));
-        SetStatus(ctx.view, 2, QStringLiteral("Fertig."));
+        common::SetStatus(ctx.view, 2, QStringLiteral("Fertig."));
     }
     ctx.view.setProgress(0);
-    EnableCompareBtn(ctx.view, true);
+    common::EnableCompareBtn(ctx.view, true);
 }
 
-}  // namespace common
+}  // namespace kestrama

@@ -6,9 +6,6 @@
 
 namespace kestrama {
 struct RunContext;
-}
-
-namespace common {
 
 // The report's text: lines separated by a single carriage return, ending with the question
 // whether to copy the list to the clipboard.
@@ -16,6 +13,6 @@ QString reportText(const ComparisonOutcome& outcome);
 
 // The end of every comparison run that processed all its rows: shows the report, copies the
 // list to the clipboard when the user says yes, and brings the window back to idle.
-void reportAndExport(kestrama::RunContext& ctx, const ComparisonOutcome& outcome);
+void reportAndExport(RunContext& ctx, const ComparisonOutcome& outcome);
 
-}  // namespace common
+}  // namespace kestrama

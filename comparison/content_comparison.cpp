@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace common {
+namespace kestrama {
 
 namespace {
-
-using kestrama::ContentReader;
 
 // Closes the file on every way out of the comparison.
 class OpenFile {
@@ -102,4 +100,4 @@ bool ContentComparison::readChunk(ContentReader::Handle file, char* buffer, qint
     return reader_.readRest(file, buffer, chunk) == chunk;
 }
 
-}  // namespace common
+}  // namespace kestrama

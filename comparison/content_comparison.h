@@ -8,7 +8,7 @@
 
 #include "platform/content_reader.h"
 
-namespace common {
+namespace kestrama {
 
 // How the two files of a pair relate by length and contents.
 enum class ContentRelation {
@@ -39,8 +39,7 @@ public:
     // Called at the pauses inside a pair; false stops the comparison (the program is ending).
     using Pause = std::function<bool()>;
 
-    explicit ContentComparison(kestrama::ContentReader& reader, Pause pause = {},
-                               ChunkPace pace = {});
+    explicit ContentComparison(ContentReader& reader, Pause pause = {}, ChunkPace pace = {});
     ~ContentComparison() { reader_.forgetFolders(); }
     ContentComparison(const ContentComparison&) = delete;
     ContentComparison& operator=(const ContentComparison&) = delete;
@@ -53,12 +52,12 @@ private:
     // Between two chunks: pauses when the pace says so; false when the pause says stop.
     bool keepPace();
 
-    ContentRelation compareOpenFiles(kestrama::ContentReader::Handle left,
-                                     kestrama::ContentReader::Handle right, qint64 length);
+    ContentRelation compareOpenFiles(ContentReader::Handle left, ContentReader::Handle right,
+                                     qint64 length);
     // One chunk, complete; the last one of the file also shows that nothing follows it.
-    bool readChunk(kestrama::ContentReader::Handle file, char* buffer, qint64 chunk, bool last);
+    bool readChunk(ContentReader::Handle file, char* buffer, qint64 chunk, bool last);
 
-    kestrama::ContentReader& reader_;
+    ContentReader& reader_;
     Pause pause_;
     ChunkPace pace_;
     qint64 bytesSincePause_ = 0;
@@ -67,4 +66,4 @@ private:
     std::unique_ptr<char[]> rightChunk_;
 };
 
-}  // namespace common
+}  // namespace kestrama

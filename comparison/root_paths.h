@@ -4,7 +4,7 @@
 
 #include "platform/file_identity.h"
 
-namespace common {
+namespace kestrama {
 
 // The two roots, as native bytes ending in '/' once set; empty until the first drop on
 // that side, never cleared. A full path is the root followed directly by a relative name.
@@ -13,8 +13,8 @@ namespace common {
 struct RootPaths {
     QByteArray LeftDir;
     QByteArray RightDir;
-    kestrama::FileIdentity LeftDirIdentity{};
-    kestrama::FileIdentity RightDirIdentity{};
+    FileIdentity LeftDirIdentity{};
+    FileIdentity RightDirIdentity{};
 };
 
-}  // namespace common
+}  // namespace kestrama

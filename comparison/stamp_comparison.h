@@ -6,13 +6,13 @@
 #include "main_window/comparison_list.h"
 #include "main_window/packed_stamp.h"
 
-namespace common {
+namespace kestrama {
 
 // Orders two timestamp texts to the minute: the first 16 characters ("yyyy.mm.dd hh:mm"),
 // or the whole text when shorter, compared by character code. Negative when a is earlier,
 // 0 for the same minute, positive when a is later. Pure text: a repeated hour at the end
 // of daylight saving time compares exactly as its texts do.
-inline int compareStampsToMinute(const kestrama::StampText& a, const kestrama::StampText& b) {
+inline int compareStampsToMinute(const StampText& a, const StampText& b) {
     constexpr int kMinutePrefix = 16;
     const int lengthA = std::min(a.length(), kMinutePrefix);
     const int lengthB = std::min(b.length(), kMinutePrefix);
@@ -26,14 +26,14 @@ inline int compareStampsToMinute(const kestrama::StampText& a, const kestrama::S
 // minute is (number - 1) / 100. The empty text and the texts of other forms (in the pool)
 // are compared as texts, which textOf(stamp) gives.
 template <typename TextOf>
-int compareStampsToMinute(kestrama::PackedStamp a, kestrama::PackedStamp b, TextOf textOf) {
+int compareStampsToMinute(PackedStamp a, PackedStamp b, TextOf textOf) {
     const quint64 x = a.value();
     const quint64 y = b.value();
-    const auto usual = [](quint64 v) { return v != 0 && !(v & kestrama::PackedStamp::kPoolFlag); };
+    const auto usual = [](quint64 v) { return v != 0 && !(v & PackedStamp::kPoolFlag); };
     if (!usual(x) || !usual(y)) return compareStampsToMinute(textOf(a), textOf(b));
     const quint64 minuteX = (x - 1) / 100;
     const quint64 minuteY = (y - 1) / 100;
     return minuteX < minuteY ? -1 : minuteX > minuteY ? 1 : 0;
 }
 
-}  // namespace common
+}  // namespace kestrama

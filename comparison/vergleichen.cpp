@@ -10,12 +10,8 @@
 #include "main_window/run_context.h"
 #include "main_window/status.h"
 
-namespace common {
-
+namespace kestrama {
 namespace {
-
-using kestrama::Marker;
-using kestrama::RunContext;
 
 // A turn for the user interface unless SpeedCheck is set; false when the program is ending.
 bool yieldUnlessSpeedCheck(RunContext& ctx) {
@@ -49,12 +45,11 @@ bool markRows(RunContext& ctx, qint32 rowCount, Judge judge, AfterYield afterYie
 }
 
 bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
-    const QString& orphan = kestrama::markerText(Marker::Orphan);
+    const QString& orphan = markerText(Marker::Orphan);
     // Indexed by ContentRelation.
     const QString* const markers[] = {
-        &kestrama::markerText(Marker::LeftShorter), &kestrama::markerText(Marker::LeftLonger),
-        &kestrama::markerText(Marker::Different), &kestrama::markerText(Marker::Same),
-        &kestrama::markerText(Marker::Unreadable)};
+        &markerText(Marker::LeftShorter), &markerText(Marker::LeftLonger),
+        &markerText(Marker::Different), &markerText(Marker::Same), &markerText(Marker::Unreadable)};
     qint32* const counters[] = {&outcome.lengthDiffers, &outcome.lengthDiffers,
                                 &outcome.sameSizeDiffers, &outcome.identical, &outcome.unreadable};
     static_assert(std::size(counters) == std::size_t(ContentRelation::Unreadable) + 1);
@@ -82,11 +77,11 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
 
 bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
     // The newer side's arrow is the copy the synchronisation will carry out.
-    const QString& onlyRight = kestrama::markerText(Marker::OnlyRight);
-    const QString& onlyLeft = kestrama::markerText(Marker::OnlyLeft);
-    const QString& rightNewer = kestrama::markerText(Marker::CopyToLeft);
-    const QString& leftNewer = kestrama::markerText(Marker::CopyToRight);
-    const QString& sameMinute = kestrama::markerText(Marker::Same);
+    const QString& onlyRight = markerText(Marker::OnlyRight);
+    const QString& onlyLeft = markerText(Marker::OnlyLeft);
+    const QString& rightNewer = markerText(Marker::CopyToLeft);
+    const QString& leftNewer = markerText(Marker::CopyToRight);
+    const QString& sameMinute = markerText(Marker::Same);
     const auto judge = [&](int row) -> const QString* {
         if (ctx.list.leftNativeView(row).isEmpty()) {
             ++outcome.orphans;
@@ -109,6 +104,18 @@ bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
 
 }  // namespace
 
+void startImmediateComparison(RunContext& ctx) {
+    if (ctx.view.immediateStartCheckValue() != 0)
+        common::Vergleichen(ctx, ctx.view.binaryModeSelected());
+}
+
+}  // namespace kestrama
+
+namespace common {
+
+using kestrama::ComparisonOutcome;
+using kestrama::RunContext;
+
 void Vergleichen(RunContext& ctx, bool mode) {
     kestrama::RunGuard::Scope busy(ctx.guard);
     if (!busy || ctx.guard.stopRequested()) return;
@@ -121,19 +128,16 @@ void Vergleichen(RunContext& ctx, bool mode) {
 
     // No batch here: a single changed cell costs the view little, while a changed range
     // makes a tree view repaint and search its rows at every yield.
-    const bool completed = mode ? compareBinary(ctx, outcome) : compareAges(ctx, outcome);
+    const bool completed =
+        mode ? kestrama::compareBinary(ctx, outcome) : kestrama::compareAges(ctx, outcome);
 
     if (completed) {
-        reportAndExport(ctx, outcome);
+        kestrama::reportAndExport(ctx, outcome);
     } else {
         // The program is ending: leave the window idle, without a report.
         ctx.view.setProgress(0);
         EnableCompareBtn(ctx.view, true);
     }
-}
-
-void startImmediateComparison(RunContext& ctx) {
-    if (ctx.view.immediateStartCheckValue() != 0) Vergleichen(ctx, ctx.view.binaryModeSelected());
 }
 
 }  // namespace common

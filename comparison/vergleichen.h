@@ -1,8 +1,15 @@
 #pragma once
 
 namespace kestrama {
+
 struct RunContext;
-}
+
+// The end of a drop that was not a left drop: starts the comparison in the selected mode
+// when the immediate-start setting is not unchecked. Call it after the drop's busy state
+// has ended, or the comparison is refused as a second run.
+void startImmediateComparison(RunContext& ctx);
+
+}  // namespace kestrama
 
 namespace common {
 
@@ -10,10 +17,5 @@ namespace common {
 // mode is true for the binary comparison, false for the age comparison. Does nothing while
 // another run is in progress.
 void Vergleichen(kestrama::RunContext& ctx, bool mode);
-
-// The end of a drop that was not a left drop: starts the comparison in the selected mode
-// when the immediate-start setting is not unchecked. Call it after the drop's busy state
-// has ended, or the comparison is refused as a second run.
-void startImmediateComparison(kestrama::RunContext& ctx);
 
 }  // namespace common

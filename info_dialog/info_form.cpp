@@ -93,10 +93,10 @@ void InfoForm::Form_Load(const QRect& screen) {
 }
 
 void InfoForm::LoadToolTips() {
-    Btn[4]->setToolTip(kestrama::webButtonToolTip(QUENSAMMLUNG::kMakerPageAddress));
+    Btn[4]->setToolTip(kestrama::webButtonToolTip(kestrama::kMakerPageAddress));
     Btn[0]->setToolTip(kestrama::mailButtonToolTip());
-    Btn[1]->setToolTip(kestrama::webButtonToolTip(QUENSAMMLUNG::kHomePageAddress));
-    Btn[2]->setToolTip(kestrama::webButtonToolTip(QUENSAMMLUNG::kDownloadPageAddress));
+    Btn[1]->setToolTip(kestrama::webButtonToolTip(kestrama::kHomePageAddress));
+    Btn[2]->setToolTip(kestrama::webButtonToolTip(kestrama::kDownloadPageAddress));
 }
 
 void InfoForm::Btn_Click(qint16 index) {
@@ -106,16 +106,16 @@ void InfoForm::Btn_Click(qint16 index) {
                 shell_, kestrama::supportMailTarget(QUENSAMMLUNG::OsVersionText()).toUtf8(), 0);
             break;
         case 1:
-            QUENSAMMLUNG::ShellOpen(shell_, QUENSAMMLUNG::kHomePageAddress, 0);
+            QUENSAMMLUNG::ShellOpen(shell_, kestrama::kHomePageAddress, 0);
             break;
         case 2:
-            QUENSAMMLUNG::ShellOpen(shell_, QUENSAMMLUNG::kDownloadPageAddress, 0);
+            QUENSAMMLUNG::ShellOpen(shell_, kestrama::kDownloadPageAddress, 0);
             break;
         case 3:
             close();
             break;
         case 4:
-            QUENSAMMLUNG::ShellOpen(shell_, QUENSAMMLUNG::kMakerPageAddress, 0);
+            QUENSAMMLUNG::ShellOpen(shell_, kestrama::kMakerPageAddress, 0);
             break;
         default:
             break;

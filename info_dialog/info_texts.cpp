@@ -23,7 +23,7 @@ QString productLine() {
 
 QString rightsLine(const QString& year) {
     return QString::fromUtf8("\u00a9 ") + QLatin1String(kFirstYear) + QStringLiteral(" - ") + year +
-           QLatin1Char(' ') + QString::fromUtf8(QUENSAMMLUNG::kMakerName);
+           QLatin1Char(' ') + QString::fromUtf8(kMakerName);
 }
 
 QString bulletList(const QStringList& items) {
@@ -59,7 +59,7 @@ QString infoText(const QString& year) {
 }
 
 QString supportMailTarget(const QString& osVersionText) {
-    return QStringLiteral("mailto:") + QLatin1String(QUENSAMMLUNG::kSupportMailAddress) +
+    return QStringLiteral("mailto:") + QLatin1String(kSupportMailAddress) +
            QStringLiteral("?subject=") + productName() + QUENSAMMLUNG::AppVersionText(0) +
            QStringLiteral(" unter Linux ") + osVersionText;
 }
@@ -72,7 +72,7 @@ QString webButtonToolTip(const char* address) {
 QString mailButtonToolTip() {
     return QString::fromUtf8(
                "... startet Ihr E-Mail-Programm für eine Nachricht an mich unter ''") +
-           QLatin1String(QUENSAMMLUNG::kSupportMailAddress) + QStringLiteral("''");
+           QLatin1String(kSupportMailAddress) + QStringLiteral("''");
 }
 
 QPoint infoFormPosition(const QRect& screen, const QSize& window) {

@@ -117,7 +117,7 @@ void showFileCount(RunContext& ctx) {
 bool fillFromFolder(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
     const DropBusyState busy(ctx);
     takeRoot(ctx, folder, leftDrop);
-    AAE::ResetFoundFiles();
+    ResetFoundFiles();
     ctx.view.setProgress(25);
     common::SetStatus(ctx.view, 2,
                       QStringLiteral("Aufstellung der Dateien im betr. Verzeichnis läuft ..."));
@@ -131,7 +131,7 @@ bool fillFromFolder(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
     const bool filled =
         leftDrop ? fillLeft(ctx, prefixLength, filter) : mergeRight(ctx, prefixLength, filter);
     // Nobody reads the paths after the fill: their memory goes back before the list sorts.
-    AAE::ReleaseFoundFiles();
+    ReleaseFoundFiles();
     if (!filled) return false;
 
     common::SetStatus(ctx.view, 2, QStringLiteral("Eintragung der Dateien abgeschlossen."));
@@ -167,7 +167,7 @@ bool fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, bool leftDro
     try {
         return fillFromFolder(ctx, folder, leftDrop);
     } catch (const std::exception&) {
-        AAE::ReleaseFoundFiles();
+        ReleaseFoundFiles();
     }
     showFileCount(ctx);
     common::SetStatus(ctx.view, 2, QString());
@@ -194,9 +194,9 @@ void takeDroppedFolder(RunContext& ctx, const QMimeData& data, int x, int header
         if (!folder) return;
         leftDrop = x < header1Width;
         finished = fillOrRefuseTheRest(ctx, *folder, leftDrop);
-        const std::vector<QByteArray> unreadable = std::move(AAE::UnreadableDirs);
-        const std::vector<int> causes = std::move(AAE::UnreadableCauses);
-        AAE::ResetFoundFiles();
+        const std::vector<QByteArray> unreadable = std::move(UnreadableDirs);
+        const std::vector<int> causes = std::move(UnreadableCauses);
+        ResetFoundFiles();
         returnFreedMemory();
         if (finished) reportUnreadable(ctx, unreadable, causes);
     }
@@ -204,7 +204,7 @@ void takeDroppedFolder(RunContext& ctx, const QMimeData& data, int x, int header
     // The comparison that may start now is a run of its own.
     run.release();
     common::EnableCompareBtn(ctx.view, true);
-    if (finished && !leftDrop) common::startImmediateComparison(ctx);
+    if (finished && !leftDrop) startImmediateComparison(ctx);
 }
 
 }  // namespace kestrama

@@ -1,9 +1,8 @@
 #include "intake/found_file_list.h"
 
-namespace AAE {
+namespace kestrama {
 
-FoundFileList::FoundFileList()
-    : folders_{QByteArray()}, entries_{{0, kestrama::NameStore::kEmpty}} {}
+FoundFileList::FoundFileList() : folders_{QByteArray()}, entries_{{0, NameStore::kEmpty}} {}
 
 QByteArray FoundFileList::operator[](std::size_t i) const {
     return relativePath(i, 0);
@@ -29,4 +28,4 @@ void FoundFileList::addFile(const QByteArray& name) {
     entries_.push_back({quint32(folders_.size() - 1), names_.add(name)});
 }
 
-}  // namespace AAE
+}  // namespace kestrama

@@ -7,7 +7,7 @@
 
 #include "main_window/name_store.h"
 
-namespace AAE {
+namespace kestrama {
 
 // The full paths of one scan, numbered from 1; element 0 is the empty path. Each folder's
 // path is kept once and each file's own name once, so that a scan of a million files
@@ -59,11 +59,11 @@ public:
 private:
     struct Entry {
         quint32 folder;
-        kestrama::NameStore::Ref name;
+        NameStore::Ref name;
     };
     std::vector<QByteArray> folders_;
     std::vector<Entry> entries_;
-    kestrama::NameStore names_;
+    NameStore names_;
 };
 
-}  // namespace AAE
+}  // namespace kestrama

@@ -73,6 +73,47 @@ bool oneFileInBothSpellings(RunContext& ctx, const QByteArray& leftName,
            oneFile(ctx.roots.LeftDir, leftName, rightName);
 }
 
+// Writes a found file's right side into a row, or into a new row at the end (row -1).
+class RightRows {
+public:
+    explicit RightRows(ComparisonList& list) : list_(list) {}
+    void enter(int row, int i, const QByteArray& name) {
+        if (row < 0) {
+            row = list_.size();
+            list_.appendRow();
+        }
+        list_.setRightNative(row, name);
+        list_.setRightStamp(row, stamps_.format(FoundFileTimes[std::size_t(i)]));
+        list_.setRightFingerprint(row, FoundFileFingerprints[std::size_t(i)]);
+    }
+
+private:
+    ComparisonList& list_;
+    LocalStampFormatter stamps_;
+};
+
+// A found file whose name only a case variant among the rows could take.
+struct CaseVariant {
+    int i;
+    QByteArray folded;
+};
+
+// The merge's second pass, in scan order: a case variant joins a row only where it is that
+// file. False when the program is ending.
+bool placeCaseVariants(RunContext& ctx, RightMergeIndex& index, RightRows& rows,
+                       const std::vector<CaseVariant>& waiting, int prefixLength) {
+    const bool yields = ctx.view.speedCheckValue() == 0;
+    for (std::size_t k = 0; k < waiting.size(); ++k) {
+        const QByteArray name = relativePath(waiting[k].i, prefixLength);
+        const int row = index.takeCaseVariant(waiting[k].folded, [&](int candidate) {
+            return oneFileInBothSpellings(ctx, ctx.list.leftNative(candidate), name);
+        });
+        rows.enter(row, waiting[k].i, name);
+        if ((k + 1) % kYieldEvery == 0 && yields && !ctx.yieldToUi()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool fillLeft(RunContext& ctx, int prefixLength, const QString& filter) {
@@ -84,61 +125,34 @@ bool fillLeft(RunContext& ctx, int prefixLength, const QString& filter) {
         QUENSAMMLUNG::Increment(rowCounter);
         const int row = rowCounter - 1;  // always the end of the list
         list.insertRow(row, relativePath(i, prefixLength));
-        list.setLeftStamp(row, stamps.format(AAE::FoundFileTimes[std::size_t(i)]));
-        list.setLeftFingerprint(row, AAE::FoundFileFingerprints[std::size_t(i)]);
+        list.setLeftStamp(row, stamps.format(FoundFileTimes[std::size_t(i)]));
+        list.setLeftFingerprint(row, FoundFileFingerprints[std::size_t(i)]);
     });
 }
 
 bool mergeRight(RunContext& ctx, int prefixLength, const QString& filter) {
-    ComparisonList& list = ctx.list;
-    LocalStampFormatter stamps;
-    RightMergeIndex index(list);
-    const auto enter = [&](int row, int i, const QByteArray& name) {
-        if (row < 0) {
-            row = list.size();
-            list.appendRow();
-        }
-        list.setRightNative(row, name);
-        list.setRightStamp(row, stamps.format(AAE::FoundFileTimes[std::size_t(i)]));
-        list.setRightFingerprint(row, AAE::FoundFileFingerprints[std::size_t(i)]);
-    };
-
+    RightRows rows(ctx.list);
+    RightMergeIndex index(ctx.list);
     // First pass, in the loop of progress and yields: exact names, and files no row can
     // take. Files that only a case variant could take wait for the second pass.
-    struct Waiting {
-        int i;
-        QByteArray folded;
-    };
-    std::vector<Waiting> waiting;
+    std::vector<CaseVariant> waiting;
     const bool finished = forEachFoundFile(ctx, filter, [&](int i) {
         const QByteArray name = relativePath(i, prefixLength);
         QByteArray folded = RightMergeIndex::foldedName(name);
         int row = -1;
         switch (index.matchExactly(name, folded, row)) {
             case RightMergeIndex::Match::Exact:
-                enter(row, i, name);
+                rows.enter(row, i, name);
                 break;
             case RightMergeIndex::Match::None:
-                enter(-1, i, name);
+                rows.enter(-1, i, name);
                 break;
             case RightMergeIndex::Match::CaseVariant:
                 waiting.push_back({i, std::move(folded)});
                 break;
         }
     });
-    if (!finished) return false;
-
-    // Second pass, in scan order: a case variant joins a row only where it is that file.
-    const bool yields = ctx.view.speedCheckValue() == 0;
-    for (std::size_t k = 0; k < waiting.size(); ++k) {
-        const QByteArray name = relativePath(waiting[k].i, prefixLength);
-        const int row = index.takeCaseVariant(waiting[k].folded, [&](int candidate) {
-            return oneFileInBothSpellings(ctx, list.leftNative(candidate), name);
-        });
-        enter(row, waiting[k].i, name);
-        if ((k + 1) % kYieldEvery == 0 && yields && !ctx.yieldToUi()) return false;
-    }
-    return true;
+    return finished && placeCaseVariants(ctx, index, rows, waiting, prefixLength);
 }
 
 }  // namespace kestrama

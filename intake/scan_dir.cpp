@@ -6,9 +6,14 @@
 
 namespace AAE {
 
-FoundFileList FoundFiles;
+kestrama::FoundFileList FoundFiles;
+
+}  // namespace AAE
+
+namespace kestrama {
+
 std::vector<qint64> FoundFileTimes{0};
-std::vector<kestrama::FileFingerprint> FoundFileFingerprints{0};
+std::vector<FileFingerprint> FoundFileFingerprints{0};
 std::vector<QByteArray> UnreadableDirs;
 std::vector<int> UnreadableCauses;
 
@@ -20,9 +25,9 @@ void ResetFoundFiles() {
 
 void ReleaseFoundFiles() {
     // Fresh containers give the memory of a large scan back.
-    FoundFiles = FoundFileList();
+    AAE::FoundFiles = FoundFileList();
     std::vector<qint64>{0}.swap(FoundFileTimes);
-    std::vector<kestrama::FileFingerprint>{0}.swap(FoundFileFingerprints);
+    std::vector<FileFingerprint>{0}.swap(FoundFileFingerprints);
 }
 
 namespace {
@@ -35,7 +40,13 @@ QByteArray withoutTrailingSlash(const QByteArray& path) {
 
 }  // namespace
 
-bool ScanDir(kestrama::RunContext& ctx, const QByteArray& path) {
+}  // namespace kestrama
+
+namespace AAE {
+
+using namespace kestrama;
+
+bool ScanDir(RunContext& ctx, const QByteArray& path) {
     // An explicit stack instead of recursion, in the same order: a very deep tree cannot
     // exhaust the call stack. Each directory is read to its end before the next one opens.
     std::vector<QByteArray> pending{withoutTrailingSlash(path)};
@@ -48,18 +59,17 @@ bool ScanDir(kestrama::RunContext& ctx, const QByteArray& path) {
         // Subdirectories go on the stack in listed order, so the one listed last comes first.
         FoundFiles.enterFolder(prefix);
         errno = 0;
-        const bool read =
-            ctx.directories.list(directory, isRoot, [&](kestrama::DirectoryEntry& entry) {
-                if (entry.name.startsWith('.')) return;
-                if (entry.kind == kestrama::DirectoryEntry::Kind::Directory) {
-                    pending.push_back(prefix + entry.name);
-                } else {
-                    FoundFiles.addFile(entry.name);
-                    FoundFileTimes.push_back(entry.modified);
-                    FoundFileFingerprints.push_back(
-                        kestrama::fileFingerprint(entry.modified, entry.modifiedNs, entry.size));
-                }
-            });
+        const bool read = ctx.directories.list(directory, isRoot, [&](DirectoryEntry& entry) {
+            if (entry.name.startsWith('.')) return;
+            if (entry.kind == DirectoryEntry::Kind::Directory) {
+                pending.push_back(prefix + entry.name);
+            } else {
+                FoundFiles.addFile(entry.name);
+                FoundFileTimes.push_back(entry.modified);
+                FoundFileFingerprints.push_back(
+                    fileFingerprint(entry.modified, entry.modifiedNs, entry.size));
+            }
+        });
         if (!read) {
             UnreadableCauses.push_back(errno);
             UnreadableDirs.push_back(directory);

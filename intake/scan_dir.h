@@ -7,20 +7,23 @@
 #include "intake/found_file_list.h"
 #include "platform/file_identity.h"
 
-namespace kestrama {
-struct RunContext;
-}
-
 namespace AAE {
 
 // The full paths of the last scan, as native bytes, from index 1; element 0 stays empty.
-extern FoundFileList FoundFiles;
+extern kestrama::FoundFileList FoundFiles;
+
+}  // namespace AAE
+
+namespace kestrama {
+
+struct RunContext;
+
 // FoundFileTimes[i] is the modification time of FoundFiles[i] (seconds since the epoch),
 // read by the scan together with the entry.
 extern std::vector<qint64> FoundFileTimes;
 // FoundFileFingerprints[i] is what the scan read of FoundFiles[i] (time to the nanosecond and
 // size), kept in the rows so that the run replaces or deletes only a file still as read.
-extern std::vector<kestrama::FileFingerprint> FoundFileFingerprints;
+extern std::vector<FileFingerprint> FoundFileFingerprints;
 // Directories the scans since the last reset could not read (full paths, no trailing '/').
 extern std::vector<QByteArray> UnreadableDirs;
 // UnreadableCauses[k] is the system's error code for UnreadableDirs[k] (0 when unknown).
@@ -31,6 +34,10 @@ extern std::vector<int> UnreadableCauses;
 void ResetFoundFiles();
 // The same for all but UnreadableDirs and UnreadableCauses, giving their memory back.
 void ReleaseFoundFiles();
+
+}  // namespace kestrama
+
+namespace AAE {
 
 // Appends every file below path (given with or without a trailing '/') to FoundFiles: each
 // directory's own files in the order the system lists them, then its subdirectories, the one

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "main_window/list_tuning.h"
@@ -150,6 +151,9 @@ private:
     quint16 markerId(const QString& marker);
     void cellChanged(int row, ListColumn column);
     void sortRows();
+    // The rows in their new order: order[to] is the row that goes to `to`.
+    std::unique_ptr<quint32[]> rowOrder() const;
+    void movePersistentIndexes(const quint32* order);
     // While a batch hides removals from the views, their rows and the list's differ.
     int rowOfViewRow(int viewRow) const;
     int viewRowOfRow(int row) const;

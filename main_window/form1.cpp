@@ -342,16 +342,8 @@ void Form1::setPanelText(int panel, const QString& text) {
     Sbar->panel(panel)->setText(text);
 }
 
-QString Form1::panelText(int panel) const {
-    return Sbar->panel(panel)->text();
-}
-
 void Form1::setCompareButtonEnabled(bool enabled) {
     Btn[8]->setEnabled(enabled);
-}
-
-bool Form1::isCompareButtonEnabled() const {
-    return Btn[8]->isEnabled();
 }
 
 void Form1::setProgress(double percent) {

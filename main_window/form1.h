@@ -74,11 +74,8 @@ public:
     // What the runs and the tests work with.
     kestrama::ComparisonList& list() { return list_; }
     kestrama::RunGuard& runGuard() { return guard_; }
-    common::RootPaths& roots() { return roots_; }
+    kestrama::RootPaths& roots() { return roots_; }
     kestrama::RunContext runContext();
-    // What the status panel and the compare button show, for the window's tests.
-    QString panelText(int panel) const;
-    bool isCompareButtonEnabled() const;
     qint16 lastSortColumn() const { return LastSortColumn; }
 
     // kestrama::RunView
@@ -126,7 +123,7 @@ private:
 
     kestrama::ComparisonList list_;
     kestrama::RunGuard guard_;
-    common::RootPaths roots_;
+    kestrama::RootPaths roots_;
     qint16 LastSortColumn = 0;
 
     // Controls; the indexed arrays are indexed by their design index.

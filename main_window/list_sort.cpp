@@ -23,6 +23,9 @@ namespace {
 // compares the bytes). Rows whose words tie go on with the next ones, and only when those
 // are used up is the name read again.
 
+// The rows in their new order: order[to] is the row that goes to `to`.
+using Order = std::unique_ptr<quint32[]>;
+
 // Bytes of a key kept in an entry: enough that most rows are placed after one look at
 // their name, each look being a likely cache miss in a store of tens of megabytes.
 constexpr int kWords = 2;
@@ -259,9 +262,6 @@ private:
     bool descending_;
 };
 
-// The rows in their new order: order[to] is the row that goes to `to`.
-using Order = std::unique_ptr<quint32[]>;
-
 template <typename Keys>
 Order orderByKeys(const Keys& keys, std::size_t n, bool descending) {
     auto entries = std::make_unique_for_overwrite<SortEntry[]>(n);
@@ -315,29 +315,8 @@ void permute(std::vector<Row>& rows, const Order& order) {
 }  // namespace
 
 void ComparisonList::sortRows() {
-    const std::size_t n = rows_.size();
-    const bool descending = sortOrder_ == Qt::DescendingOrder;
-    Order order;
-    switch (ListColumn(sortColumn_)) {
-        case ListColumn::LeftName:
-        case ListColumn::RightName:
-            order = orderByKeys(
-                NameKeys(rows_, names_, ListColumn(sortColumn_) == ListColumn::LeftName), n,
-                descending);
-            break;
-        case ListColumn::Marker:
-            order = orderByMarker(rows_, markerTexts_, descending);
-            break;
-        case ListColumn::LeftStamp:
-        case ListColumn::RightStamp:
-            order = orderByKeys(
-                StampKeys(*this, rows_, ListColumn(sortColumn_) == ListColumn::LeftStamp), n,
-                descending);
-            break;
-        case ListColumn::Spare:
-            return;  // every cell is empty: nothing moves
-    }
-
+    if (ListColumn(sortColumn_) == ListColumn::Spare) return;  // every cell is empty: nothing moves
+    const Order order = rowOrder();
     const bool notify = !inBatch();
     if (notify) Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     permute(rows_, order);
@@ -347,20 +326,45 @@ void ComparisonList::sortRows() {
         markDirty(0, size() - 1);
         return;
     }
-
-    // Keep the selection and the current row on the rows they belonged to.
-    const QModelIndexList persistent = persistentIndexList();
-    if (!persistent.isEmpty()) {
-        std::vector<int> newPosition(n);
-        for (std::size_t to = 0; to < n; ++to) newPosition[order[to]] = int(to);
-        QModelIndexList moved;
-        moved.reserve(persistent.size());
-        for (const QModelIndex& idx : persistent)
-            moved << (idx.row() < int(n) ? index(newPosition[std::size_t(idx.row())], idx.column())
-                                         : QModelIndex());
-        changePersistentIndexList(persistent, moved);
-    }
+    movePersistentIndexes(order.get());
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+Order ComparisonList::rowOrder() const {
+    const std::size_t n = rows_.size();
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    switch (ListColumn(sortColumn_)) {
+        case ListColumn::LeftName:
+        case ListColumn::RightName:
+            return orderByKeys(
+                NameKeys(rows_, names_, ListColumn(sortColumn_) == ListColumn::LeftName), n,
+                descending);
+        case ListColumn::Marker:
+            return orderByMarker(rows_, markerTexts_, descending);
+        case ListColumn::LeftStamp:
+        case ListColumn::RightStamp:
+            return orderByKeys(
+                StampKeys(*this, rows_, ListColumn(sortColumn_) == ListColumn::LeftStamp), n,
+                descending);
+        case ListColumn::Spare:
+            break;  // sortRows leaves it alone
+    }
+    return {};
+}
+
+// Keeps the selection and the current row on the rows they belonged to.
+void ComparisonList::movePersistentIndexes(const quint32* order) {
+    const QModelIndexList persistent = persistentIndexList();
+    if (persistent.isEmpty()) return;
+    const std::size_t n = rows_.size();
+    std::vector<int> newPosition(n);
+    for (std::size_t to = 0; to < n; ++to) newPosition[order[to]] = int(to);
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex& idx : persistent)
+        moved << (idx.row() < int(n) ? index(newPosition[std::size_t(idx.row())], idx.column())
+                                     : QModelIndex());
+    changePersistentIndexList(persistent, moved);
 }
 
 }  // namespace kestrama

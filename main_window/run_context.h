@@ -21,7 +21,7 @@ struct RunContext {
     Clipboard& clipboard;
     UiYield& uiYield;
     RunGuard& guard;
-    common::RootPaths& roots;
+    RootPaths& roots;
     DirectoryLister& directories;  // the folder scan
     ContentReader& contents;       // the binary comparison
     FileOperations& files;         // the synchronisation

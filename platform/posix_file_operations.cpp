@@ -53,6 +53,44 @@ int openBeneath(int rootFd, const QByteArray& folder) {
     return int(fd);
 }
 
+// Walks from the root to the folder of the last component, one folder at a time, where
+// openat2 is not to be had.
+FileResult walkFolders(int rootFd, const SidePath& path, const QList<QByteArray>& components,
+                       UniqueFd& dir) {
+    QByteArray walked = path.root;
+    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
+        walked += components[i];
+        UniqueFd next(::openat(dir.isOpen() ? dir.get() : rootFd, components[i].constData(),
+                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.isOpen()) return failure(errno, walked);
+        // With O_PATH a link opens as itself instead of failing: refuse it here.
+        struct stat info {};
+        if (::fstat(next.get(), &info) != 0) return failure(errno, walked);
+        if (!S_ISDIR(info.st_mode)) return failure(ENOTDIR, walked);
+        dir = std::move(next);
+        walked += '/';
+    }
+    return FileResult::success();
+}
+
+// Opens the folder that holds the path's last component: in one call where the system
+// allows it, else folder by folder.
+FileResult openFolderOfEntry(int rootFd, const SidePath& path, const QList<QByteArray>& components,
+                             UniqueFd& dir) {
+    if (components.size() > 1) {
+        const QByteArray folder = path.relative.left(path.relative.lastIndexOf('/'));
+        dir.reset(openBeneath(rootFd, folder));
+        if (dir.isOpen()) return FileResult::success();
+        if (errno != ENOSYS && errno != EPERM) return failure(errno, path.root + folder);
+        if (FileResult walked = walkFolders(rootFd, path, components, dir); !walked.ok())
+            return walked;
+    }
+    // The root stays open for the next operation: its entries get a descriptor of their own.
+    if (!dir.isOpen()) dir.reset(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    if (!dir.isOpen()) return failure(errno, path.root);
+    return FileResult::success();
+}
+
 constexpr struct timespec kEpoch[2] = {{0, UTIME_OMIT}, {0, 0}};
 
 // An empty file dated to the epoch under a hidden name, renamed to `name` once dated
@@ -111,45 +149,6 @@ std::shared_ptr<OpenFolder> OpenFolders::keep(const QByteArray& root, const QByt
     return kept;
 }
 
-namespace {
-
-// Walks to the folder one step at a time, for kernels without openat2.
-FileResult walkBeneath(int rootFd, const SidePath& path, const QList<QByteArray>& components,
-                       UniqueFd& dir) {
-    QByteArray walked = path.root;
-    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
-        walked += components[i];
-        UniqueFd next(::openat(dir.isOpen() ? dir.get() : rootFd, components[i].constData(),
-                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.isOpen()) return failure(errno, walked);
-        // With O_PATH a link opens as itself instead of failing: refuse it here.
-        struct stat info {};
-        if (::fstat(next.get(), &info) != 0) return failure(errno, walked);
-        if (!S_ISDIR(info.st_mode)) return failure(ENOTDIR, walked);
-        dir = std::move(next);
-        walked += '/';
-    }
-    return FileResult::success();
-}
-
-// Opens the folder at `folder` below the open root: in one call where the kernel can,
-// otherwise folder by folder.
-FileResult openFolder(int rootFd, const SidePath& path, const QList<QByteArray>& components,
-                      const QByteArray& folder, UniqueFd& dir) {
-    if (folder.isEmpty()) {
-        // The root stays open for the next operation: its entries get a descriptor of
-        // their own.
-        dir.reset(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
-        return dir.isOpen() ? FileResult::success() : failure(errno, path.root);
-    }
-    dir.reset(openBeneath(rootFd, folder));
-    if (dir.isOpen()) return FileResult::success();
-    if (errno != ENOSYS && errno != EPERM) return failure(errno, path.root + folder);
-    return walkBeneath(rootFd, path, components, dir);
-}
-
-}  // namespace
-
 // Walks from the root to the folder of the path's last entry. The root itself may be a
 // link (a dropped folder that is one is followed); below it no link is followed, so that
 // nothing inside a tree can steer an operation outside it. Names like ".." are refused.
@@ -168,7 +167,7 @@ FileResult openParent(const SidePath& path, ParentDir& parent, OpenFolders& open
     parent.folder = open.find(path.root, folder);
     if (!parent.folder) {
         UniqueFd dir;
-        if (FileResult opened = openFolder(rootFd, path, components, folder, dir); !opened.ok())
+        if (FileResult opened = openFolderOfEntry(rootFd, path, components, dir); !opened.ok())
             return opened;
         parent.folder = open.keep(path.root, folder, std::move(dir));
     }

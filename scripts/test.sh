@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in a normal
-# build, then the formatting check, once more built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, then the style check (clang-format and clang-tidy, about ten minutes on two
+# cores), once more built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,5 +15,5 @@ run_suite() {
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-bash scripts/check-style.sh --format-only build
+bash scripts/check-style.sh build
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKESTRAMA_SANITIZE=ON -DKESTRAMA_BUILD_BENCH=OFF

@@ -9,8 +9,7 @@
 #include "shell/paths.h"
 #include "shell/shell_open.h"
 
-namespace QUENSAMMLUNG {
-
+namespace kestrama {
 namespace {
 
 // The browser must get an absolute path: a relative one would read as a host name.
@@ -18,39 +17,43 @@ QByteArray absolutePath(const QByteArray& path) {
     if (path.startsWith('/')) return path;
     std::array<char, 4096> cwd{};
     if (!::getcwd(cwd.data(), cwd.size())) return path;
-    return AddBackslash(QByteArray(cwd.data())) + path;
+    return QUENSAMMLUNG::AddBackslash(QByteArray(cwd.data())) + path;
 }
 
-void inform(kestrama::MessagePrompter& prompter, const QString& text) {
-    prompter.ask(kestrama::productBox(text, kestrama::MessageIcon::Information));
+void inform(MessagePrompter& prompter, const QString& text) {
+    prompter.ask(productBox(text, MessageIcon::Information));
 }
 
 }  // namespace
 
-void ShowHelp(kestrama::MessagePrompter& prompter, kestrama::DesktopShell& shell, QString& file,
-              qint16 confirm) {
-    ShowHelpFrom(AppPath(), prompter, shell, file, confirm);
-}
-
-void ShowHelpFrom(const QByteArray& programDir, kestrama::MessagePrompter& prompter,
-                  kestrama::DesktopShell& shell, QString& file, qint16 confirm) {
-    QByteArray path = kestrama::nativeName(file);
-    if (path.isEmpty() || !FileExists(path)) {
+void ShowHelpFrom(const QByteArray& programDir, MessagePrompter& prompter, DesktopShell& shell,
+                  QString& file, qint16 confirm) {
+    QByteArray path = nativeName(file);
+    if (path.isEmpty() || !QUENSAMMLUNG::FileExists(path)) {
         path = programDir + "hilfe.htm";
-        if (!FileExists(path)) path = programDir + "index.htm";
-        if (!FileExists(path)) {
-            file = kestrama::displayName(path);
+        if (!QUENSAMMLUNG::FileExists(path)) path = programDir + "index.htm";
+        if (!QUENSAMMLUNG::FileExists(path)) {
+            file = displayName(path);
             inform(prompter,
                    QStringLiteral("Die Online-Hilfe konnte leider nicht gefunden werden ..."));
             return;
         }
     }
     path = absolutePath(path);
-    file = kestrama::displayName(path);
-    ShellOpen(shell, path, 0);
+    file = displayName(path);
+    QUENSAMMLUNG::ShellOpen(shell, path, 0);
     if (confirm != 0)
         inform(prompter,
                QStringLiteral("HTML-Hilfetext wurde an den Standard-Browser geschickt ..."));
+}
+
+}  // namespace kestrama
+
+namespace QUENSAMMLUNG {
+
+void ShowHelp(kestrama::MessagePrompter& prompter, kestrama::DesktopShell& shell, QString& file,
+              qint16 confirm) {
+    kestrama::ShowHelpFrom(AppPath(), prompter, shell, file, confirm);
 }
 
 }  // namespace QUENSAMMLUNG

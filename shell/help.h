@@ -4,8 +4,15 @@
 #include <QString>
 
 namespace kestrama {
+
 class DesktopShell;
 class MessagePrompter;
+
+// Opens the help page as QUENSAMMLUNG::ShowHelp does, with the program's directory given
+// (native bytes, ending in "/").
+void ShowHelpFrom(const QByteArray& programDir, MessagePrompter& prompter, DesktopShell& shell,
+                  QString& file, qint16 confirm);
+
 }  // namespace kestrama
 
 namespace QUENSAMMLUNG {
@@ -16,9 +23,5 @@ namespace QUENSAMMLUNG {
 // A non-zero confirm adds a box that tells that the page went to the browser.
 void ShowHelp(kestrama::MessagePrompter& prompter, kestrama::DesktopShell& shell, QString& file,
               qint16 confirm);
-
-// The same, with the program's directory given (native bytes, ending in "/").
-void ShowHelpFrom(const QByteArray& programDir, kestrama::MessagePrompter& prompter,
-                  kestrama::DesktopShell& shell, QString& file, qint16 confirm);
 
 }  // namespace QUENSAMMLUNG

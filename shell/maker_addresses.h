@@ -2,7 +2,7 @@
 
 // The maker's and the magazine's addresses, in the form the shell receives them: web
 // addresses as bare host names with an optional path (ShellOpen puts the scheme in front).
-namespace QUENSAMMLUNG {
+namespace kestrama {
 
 inline constexpr char kMakerName[] = "Falkenau Software";
 inline constexpr char kHomePageAddress[] = "www.kestrama.example";
@@ -11,4 +11,4 @@ inline constexpr char kMakerPageAddress[] = "www.kestrama.example/ueber-uns";
 inline constexpr char kMagazinePageAddress[] = "www.dateiwelt-magazin.example";
 inline constexpr char kSupportMailAddress[] = "support@kestrama.example";
 
-}  // namespace QUENSAMMLUNG
+}  // namespace kestrama

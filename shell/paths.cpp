@@ -13,12 +13,7 @@ QByteArray AppPath() {
     // A failed or truncated answer leaves no usable directory: fall back to the root rather
     // than to a path relative to the working directory.
     if (length <= 0 || std::size_t(length) >= buffer.size()) return AddBackslash({});
-    return AppPathOf(QByteArray(buffer.data(), qsizetype(length)));
-}
-
-QByteArray AppPathOf(const QByteArray& executable) {
-    const qsizetype slash = executable.lastIndexOf('/');
-    return AddBackslash(slash > 0 ? executable.left(slash) : QByteArray());
+    return kestrama::AppPathOf(QByteArray(buffer.data(), qsizetype(length)));
 }
 
 QByteArray AddBackslash(const QByteArray& path) {
@@ -34,3 +29,12 @@ bool FileExists(const QByteArray& path) {
 }
 
 }  // namespace QUENSAMMLUNG
+
+namespace kestrama {
+
+QByteArray AppPathOf(const QByteArray& executable) {
+    const qsizetype slash = executable.lastIndexOf('/');
+    return QUENSAMMLUNG::AddBackslash(slash > 0 ? executable.left(slash) : QByteArray());
+}
+
+}  // namespace kestrama

@@ -2,8 +2,7 @@
 
 #include "platform/desktop_shell.h"
 
-namespace QUENSAMMLUNG {
-
+namespace kestrama {
 namespace {
 
 bool hasScheme(const QByteArray& target) {
@@ -21,10 +20,14 @@ QUrl ShellUrl(const QByteArray& target) {
     return QUrl(QStringLiteral("https://") + QString::fromUtf8(target), QUrl::TolerantMode);
 }
 
+}  // namespace kestrama
+
+namespace QUENSAMMLUNG {
+
 void ShellOpen(kestrama::DesktopShell& shell, const QByteArray& target, qint16 show) {
     (void)show;
     if (target.isEmpty()) return;  // nothing to open; the shell would only fail silently
-    shell.open(ShellUrl(target));
+    shell.open(kestrama::ShellUrl(target));
 }
 
 }  // namespace QUENSAMMLUNG

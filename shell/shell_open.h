@@ -4,15 +4,17 @@
 #include <QUrl>
 
 namespace kestrama {
-class DesktopShell;
-}
 
-namespace QUENSAMMLUNG {
+class DesktopShell;
 
 // The address the desktop receives for a target: an absolute local path (native bytes) becomes
 // a file URL, a "mailto:" address or an address with a scheme stays as it is, and a bare host
 // name (with an optional path) gets "https://" in front.
 QUrl ShellUrl(const QByteArray& target);
+
+}  // namespace kestrama
+
+namespace QUENSAMMLUNG {
 
 // Hands a document or address to the desktop's open action and returns at once; failures
 // are not reported. The show mode has no meaning on Linux (0 and 1 both mean a normal window).

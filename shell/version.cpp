@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace QUENSAMMLUNG {
-
+namespace kestrama {
 namespace {
 
 // Reads one decimal number at text and moves text past it; saturates instead of overflowing.
@@ -51,17 +50,23 @@ QString OsVersionTextOf(qint32 packed) {
     return QStringLiteral("%1.%2.%3").arg((v >> 24) & 255u).arg((v >> 16) & 255u).arg(v & 65535u);
 }
 
+}  // namespace kestrama
+
+namespace QUENSAMMLUNG {
+
+using kestrama::OsVersionRecord;
+
 qint32 OsVersionNumber() {
     utsname system{};
     if (::uname(&system) != 0) {
         OsVersionRecord failed;  // a failed query leaves the zeros: 0.0.0
-        return PackOsVersion(failed);
+        return kestrama::PackOsVersion(failed);
     }
-    return PackOsVersion(OsVersionFromRelease(system.release));
+    return kestrama::PackOsVersion(kestrama::OsVersionFromRelease(system.release));
 }
 
 QString OsVersionText() {
-    return OsVersionTextOf(OsVersionNumber());
+    return kestrama::OsVersionTextOf(OsVersionNumber());
 }
 
 QString AppVersionText(qint32 selector) {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace QUENSAMMLUNG {
+namespace kestrama {
 
 // The operating system's version as the version query fills it in.
 struct OsVersionRecord {
@@ -27,6 +27,10 @@ OsVersionRecord OsVersionFromRelease(const char* release);
 qint32 PackOsVersion(const OsVersionRecord& record);
 // "major.minor.build" of a packed number.
 QString OsVersionTextOf(qint32 packed);
+
+}  // namespace kestrama
+
+namespace QUENSAMMLUNG {
 
 // The packed version of the running system, from uname().
 qint32 OsVersionNumber();

@@ -30,8 +30,8 @@ enum class RowOutcome { Remove, Keep, Abort };
 // other side shows too.
 class RowSynchroniser {
 public:
-    RowSynchroniser(FileOperations& files, MessagePrompter& prompter,
-                    const common::RootPaths& roots, CopyProgress* copyProgress = nullptr)
+    RowSynchroniser(FileOperations& files, MessagePrompter& prompter, const RootPaths& roots,
+                    CopyProgress* copyProgress = nullptr)
         : files_(files), prompter_(prompter), roots_(roots), copyProgress_(copyProgress) {}
 
     RowOutcome carryOut(const SyncRow& row);
@@ -51,7 +51,7 @@ private:
 
     FileOperations& files_;
     MessagePrompter& prompter_;
-    const common::RootPaths& roots_;
+    const RootPaths& roots_;
     CopyProgress* copyProgress_;
     bool keep_ = false;  // set by Ignore, cleared by Retry: the row stays in the list
 };

@@ -3,15 +3,13 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeView>
-#include <memory>
 
-#include "main_window/form1.h"
-#include "support/counting_yield.h"
+#include "support/controls.h"
 #include "support/drop_events.h"
 #include "support/list_rows.h"
-#include "support/scripted_prompter.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
+#include "support/window_fixture.h"
 
 using kestrama::testing::TempTree;
 
@@ -22,31 +20,27 @@ class ImmediateComparisonTest : public QObject {
     Q_OBJECT
 
 private:
-    kestrama::testing::ScriptedPrompter prompter_;
-    kestrama::testing::CountingYield yield_;
-    std::unique_ptr<Form1> form_;
+    kestrama::testing::WindowFixture w_;
     TempTree left_;
     TempTree right_;
 
-    QWidget* listViewport() { return form_->findChild<QTreeView*>("Liste")->viewport(); }
+    QWidget* listViewport() { return w_.form->findChild<QTreeView*>("Liste")->viewport(); }
     int reports() const {
         int count = 0;
-        for (const auto& box : prompter_.asked)
+        for (const auto& box : w_.prompter.asked)
             count += box.buttons == kestrama::MessageButtons::YesNo ? 1 : 0;
         return count;
     }
 
 private Q_SLOTS:
     void init() {
-        prompter_ = {};
-        form_ = std::make_unique<Form1>(
-            kestrama::PlatformServices{&prompter_, nullptr, nullptr, &yield_});
-        prompter_.script({});  // every report is answered with its default
+        w_.init(kestrama::testing::WindowFixture::Hidden);
+        w_.prompter.script({});  // every report is answered with its default
         left_.addFile("same.txt", "abc");
         right_.addFile("same.txt", "abc");
         right_.addFile("new/only.txt", "x");
     }
-    void cleanup() { form_.reset(); }
+    void cleanup() { w_.cleanup(); }
 
     void compareButtonRunsTheSelectedMode_data() {
         QTest::addColumn<bool>("binary");
@@ -57,11 +51,12 @@ private Q_SLOTS:
     void compareButtonRunsTheSelectedMode() {
         QFETCH(bool, binary);
         QFETCH(QString, marker);
-        form_->roots() = {left_.nativeRoot() + '/', right_.nativeRoot() + '/'};
-        kestrama::testing::addRow(form_->list(), "only left", "", "XX");
-        form_->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")->setChecked(true);
-        form_->findChild<QPushButton*>("Btn8")->click();
-        QCOMPARE(form_->list().marker(0), marker);
+        w_.form->roots() = {left_.nativeRoot() + '/', right_.nativeRoot() + '/'};
+        kestrama::testing::addRow(w_.form->list(), "only left", "", "XX");
+        w_.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")
+            ->setChecked(true);
+        w_.form->findChild<QPushButton*>("Btn8")->click();
+        QCOMPARE(w_.form->list().marker(0), marker);
         QCOMPARE(reports(), 1);
     }
 
@@ -75,13 +70,14 @@ private Q_SLOTS:
     void startsAfterRightDropsAndTextOnly() {
         QFETCH(bool, checked);
         QFETCH(bool, binary);
-        form_->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")->setChecked(true);
-        form_->findChild<QCheckBox*>("SofortStartCheck")->setChecked(checked);
+        w_.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")
+            ->setChecked(true);
+        w_.form->findChild<QCheckBox*>("SofortStartCheck")->setChecked(checked);
 
         kestrama::testing::dropOn(listViewport(), *kestrama::testing::urlData({left_.nativeRoot()}),
                                   10);
         QCOMPARE(reports(), 0);  // never after a left drop
-        QCOMPARE(form_->list().marker(0), QString());
+        QCOMPARE(w_.form->list().marker(0), QString());
 
         kestrama::testing::dropOn(listViewport(),
                                   *kestrama::testing::urlData({right_.nativeRoot()}), 300);
@@ -89,9 +85,9 @@ private Q_SLOTS:
         if (checked) {
             const QString title =
                 binary ? "Ergebnis des Binärvergleichs" : "Ergebnis des Versionsvergleichs";
-            QVERIFY(prompter_.asked.last().text.startsWith(title));
-            QVERIFY(form_->isCompareButtonEnabled());
-            QVERIFY(!form_->runGuard().isBusy());
+            QVERIFY(w_.prompter.asked.last().text.startsWith(title));
+            QVERIFY(kestrama::testing::compareButton(w_.form.get())->isEnabled());
+            QVERIFY(!w_.form->runGuard().isBusy());
         }
 
         QMimeData text;

@@ -4,9 +4,9 @@
 #include "support/test_registry.h"
 #include "test_comparison_fixture.h"
 
-using common::ChunkPace;
-using common::ContentComparison;
-using common::ContentRelation;
+using kestrama::ChunkPace;
+using kestrama::ContentComparison;
+using kestrama::ContentRelation;
 using kestrama::testing::ComparisonFixture;
 
 namespace {

@@ -6,7 +6,7 @@
 #include "support/test_registry.h"
 #include "test_comparison_fixture.h"
 
-using common::ComparisonOutcome;
+using kestrama::ComparisonOutcome;
 using kestrama::MessageAnswer;
 using kestrama::testing::ComparisonFixture;
 
@@ -88,7 +88,7 @@ private Q_SLOTS:
     void reportText() {
         QFETCH(ComparisonOutcome, outcome);
         QFETCH(QString, text);
-        QCOMPARE(common::reportText(outcome), text);
+        QCOMPARE(kestrama::reportText(outcome), text);
     }
 
     // The order of two timestamps is exactly the order of their first 16 characters, also
@@ -130,10 +130,10 @@ private Q_SLOTS:
         for (const QString& a : texts) {
             for (const QString& b : texts) {
                 const int expected = QString::compare(a.left(16), b.left(16));
-                const int order = common::compareStampsToMinute(kestrama::StampText::fromString(a),
-                                                                kestrama::StampText::fromString(b));
+                const int order = kestrama::compareStampsToMinute(
+                    kestrama::StampText::fromString(a), kestrama::StampText::fromString(b));
                 QVERIFY2(sameSign(order, expected), qPrintable(a + " / " + b));
-                const int packedOrder = common::compareStampsToMinute(pack(a), pack(b), textOf);
+                const int packedOrder = kestrama::compareStampsToMinute(pack(a), pack(b), textOf);
                 QVERIFY2(sameSign(packedOrder, expected), qPrintable("packed " + a + " / " + b));
             }
         }

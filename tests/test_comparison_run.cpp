@@ -364,7 +364,7 @@ private Q_SLOTS:
         f.view.immediateStart = start == "immediate" ? 1 : 0;
 
         kestrama::RunContext ctx = f.context();
-        common::startImmediateComparison(ctx);
+        kestrama::startImmediateComparison(ctx);
 
         QCOMPARE(f.marker(0), marker);
         QCOMPARE(f.prompter.asked.size(), start == "unchecked" ? 0 : 1);

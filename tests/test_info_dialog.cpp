@@ -9,12 +9,10 @@
 #include "info_dialog/info_form.h"
 #include "info_dialog/info_texts.h"
 #include "main_window/clickable_image.h"
-#include "main_window/form1.h"
 #include "shell/version.h"
-#include "support/counting_yield.h"
 #include "support/recording_shell.h"
-#include "support/scripted_prompter.h"
 #include "support/test_registry.h"
+#include "support/window_fixture.h"
 
 using kestrama::testing::RecordingShell;
 
@@ -167,12 +165,9 @@ private Q_SLOTS:
     // The main window's "&Info": one modeless instance, loaded anew after it was closed, and
     // gone with the main window object (whose shell it uses).
     void singleInstanceFromTheMainWindow() {
-        kestrama::testing::ScriptedPrompter prompter;
-        kestrama::testing::CountingYield yield;
-        auto main = std::make_unique<Form1>(
-            kestrama::PlatformServices{&prompter, &shell_, nullptr, &yield});
-        main->show();
-        auto* info = main->findChild<QPushButton*>("Btn0");
+        kestrama::testing::WindowFixture main;
+        main.init();
+        auto* info = main.form->findChild<QPushButton*>("Btn0");
         info->click();
         info->click();
         QCOMPARE(openInfoForms(form_.get()).size(), 1);
@@ -187,9 +182,9 @@ private Q_SLOTS:
 
         // Closing the main window leaves the dialog open; destroying it takes the dialog along.
         QPointer<InfoForm> second = openInfoForms(form_.get()).first();
-        main->close();
+        main.form->close();
         QVERIFY(second->isVisible());
-        main.reset();
+        main.cleanup();
         QVERIFY(second.isNull());
     }
 };

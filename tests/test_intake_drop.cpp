@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
@@ -12,18 +11,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
-#include <memory>
 #include <set>
 
 #include "intake/scan_dir.h"
-#include "main_window/form1.h"
 #include "support/controls.h"
-#include "support/counting_yield.h"
 #include "support/drop_events.h"
-#include "support/recording_shell.h"
-#include "support/scripted_prompter.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
+#include "support/window_fixture.h"
 #include "test_intake_lister.h"
 
 using kestrama::ListColumn;
@@ -44,21 +39,18 @@ class FolderDropTest : public QObject {
     Q_OBJECT
 
 private:
-    kestrama::testing::ScriptedPrompter prompter_;
-    kestrama::testing::RecordingShell shell_;
-    kestrama::testing::CountingYield yield_;
+    kestrama::testing::WindowFixture w_;
     kestrama::testing::InterceptingLister lister_;
-    std::unique_ptr<Form1> form_;
 
     template <typename T>
     T* child(const char* name) {
-        return kestrama::testing::control<T>(form_.get(), name);
+        return kestrama::testing::control<T>(w_.form.get(), name);
     }
     QTreeView* view() { return child<QTreeView>("Liste"); }
-    QPushButton* compareButton() { return child<QPushButton>("Btn8"); }
-    QString panel(int n) { return child<QLabel>(n == 1 ? "SbarPanel1" : "SbarPanel2")->text(); }
+    QPushButton* compareButton() { return kestrama::testing::compareButton(w_.form.get()); }
+    QString panel(int n) { return kestrama::testing::panelText(w_.form.get(), n); }
     int progress() { return child<QProgressBar>("Pbar")->value(); }
-    kestrama::ComparisonList& list() { return form_->list(); }
+    kestrama::ComparisonList& list() { return w_.form->list(); }
 
     Qt::DropAction drop(const QMimeData& data, int x, Qt::DropAction proposed = Qt::CopyAction) {
         return kestrama::testing::dropOn(view()->viewport(), data, x, proposed);
@@ -98,33 +90,34 @@ private:
     Snapshot snapshot() {
         QStringList headers;
         for (int c = 0; c < 6; ++c) headers << list().headerText(c);
-        return {
-            rowPairs(), headers,    form_->roots().LeftDir,      form_->roots().RightDir, panel(1),
-            panel(2),   progress(), compareButton()->isEnabled()};
+        return {rowPairs(),
+                headers,
+                w_.form->roots().LeftDir,
+                w_.form->roots().RightDir,
+                panel(1),
+                panel(2),
+                progress(),
+                compareButton()->isEnabled()};
     }
 
     // A busy drop shows all of this; an ended one none of it.
     void verifyIdle() {
-        QVERIFY(form_->cursor().shape() != Qt::WaitCursor);
+        QVERIFY(w_.form->cursor().shape() != Qt::WaitCursor);
         QVERIFY(list().autoSort());
         QCOMPARE(progress(), 0);
         QVERIFY(compareButton()->isEnabled());
-        QVERIFY(!form_->runGuard().isBusy());
+        QVERIFY(!w_.form->runGuard().isBusy());
     }
 
 private Q_SLOTS:
     void init() {
-        prompter_ = {};
-        yield_ = {};
         lister_.unreadable.clear();
         lister_.scripted.clear();
         lister_.foldsCase = false;
-        form_ = std::make_unique<Form1>(
-            kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield_, &lister_});
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        w_.directories = &lister_;
+        w_.init();
     }
-    void cleanup() { form_.reset(); }
+    void cleanup() { w_.cleanup(); }
 
     void leftDropFillsTheList() {
         TempTree tree;
@@ -136,7 +129,7 @@ private Q_SLOTS:
         dropFolder(tree.nativeRoot(), kLeftX);
 
         const QByteArray root = tree.nativeRoot() + '/';
-        QCOMPARE(form_->roots().LeftDir, root);
+        QCOMPARE(w_.form->roots().LeftDir, root);
         QCOMPARE(list().headerText(0), QString::fromUtf8(root));
         QCOMPARE(list().headerText(2), QStringLiteral("Zweiter Ordner"));
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"b.txt", ""}, {"Sub/a.txt", ""}}));
@@ -150,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(panel(1), QStringLiteral("2 Dateien"));
         QCOMPARE(panel(2), QStringLiteral("Status: Eintragung der Dateien abgeschlossen."));
         QCOMPARE(view()->model()->rowCount(), 2);  // the view has heard of the rows
-        QVERIFY(prompter_.asked.isEmpty());
+        QVERIFY(w_.prompter.asked.isEmpty());
         verifyIdle();
     }
 
@@ -159,11 +152,11 @@ private Q_SLOTS:
         for (int i = 0; i < 130; ++i) tree.addFile(QStringLiteral("f%1").arg(i));
         QSignalSpy progressValues(child<QProgressBar>("Pbar"), &QProgressBar::valueChanged);
         QStringList seen;
-        yield_.onYield = [&](int turn) {
-            QCOMPARE(form_->cursor().shape(), Qt::WaitCursor);
+        w_.yield.onYield = [&](int turn) {
+            QCOMPARE(w_.form->cursor().shape(), Qt::WaitCursor);
             QVERIFY(!compareButton()->isEnabled());
             QVERIFY(!list().autoSort());
-            QVERIFY(form_->runGuard().isBusy());
+            QVERIFY(w_.form->runGuard().isBusy());
             seen << QStringLiteral("%1 %2 [%3]").arg(turn).arg(progress()).arg(panel(2));
         };
         dropFolder(tree.nativeRoot(), kLeftX);
@@ -211,8 +204,8 @@ private Q_SLOTS:
         tree.addFile("f");
         dropFolder(tree.nativeRoot(), x);
         const QByteArray root = tree.nativeRoot() + '/';
-        QCOMPARE(form_->roots().LeftDir, left ? root : QByteArray());
-        QCOMPARE(form_->roots().RightDir, left ? QByteArray() : root);
+        QCOMPARE(w_.form->roots().LeftDir, left ? root : QByteArray());
+        QCOMPARE(w_.form->roots().RightDir, left ? QByteArray() : root);
     }
 
     // The whole control takes a drop, wherever the platform delivers it: the header, both
@@ -257,8 +250,8 @@ private Q_SLOTS:
                                            receiver->mapFrom(liste, at)),
                  Qt::CopyAction);
         const QByteArray root = tree.nativeRoot() + '/';
-        QCOMPARE(form_->roots().LeftDir, left ? root : QByteArray());
-        QCOMPARE(form_->roots().RightDir, left ? QByteArray() : root);
+        QCOMPARE(w_.form->roots().LeftDir, left ? root : QByteArray());
+        QCOMPARE(w_.form->roots().RightDir, left ? QByteArray() : root);
         QCOMPARE(list().headerText(left ? 0 : 2), QString::fromUtf8(root));
     }
 
@@ -278,8 +271,8 @@ private Q_SLOTS:
         lister_.foldsCase = true;  // as on a FAT stick: the two spellings are one file
         dropFolder(rightTree.nativeRoot(), kRightX);
 
-        QCOMPARE(form_->roots().RightDir, rightTree.nativeRoot() + '/');
-        QCOMPARE(form_->roots().LeftDir, leftTree.nativeRoot() + '/');
+        QCOMPARE(w_.form->roots().RightDir, rightTree.nativeRoot() + '/');
+        QCOMPARE(w_.form->roots().LeftDir, leftTree.nativeRoot() + '/');
         QCOMPARE(list().headerText(2), QString::fromUtf8(rightTree.nativeRoot() + '/'));
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"both", "both"},
                                                 {"Docs/Readme.TXT", "docs/README.txt"},
@@ -363,7 +356,7 @@ private Q_SLOTS:
         dropFolder(leftTree.nativeRoot(), kLeftX);
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"common", ""}}));
         QCOMPARE(list().headerText(2), QStringLiteral("Zweiter Ordner"));
-        QCOMPARE(form_->roots().RightDir, second.nativeRoot() + '/');
+        QCOMPARE(w_.form->roots().RightDir, second.nativeRoot() + '/');
     }
 
     void filterOnNameOrRoot_data() {
@@ -401,7 +394,7 @@ private Q_SLOTS:
         for (int i = 0; i < 128; ++i) tree.addFile(QStringLiteral("f%1").arg(i));
         child<QLineEdit>("FilterTB")->setText("no such name");
         dropFolder(tree.nativeRoot(), kLeftX);
-        QCOMPARE(yield_.count, 3);
+        QCOMPARE(w_.yield.count, 3);
         QCOMPARE(list().size(), 0);
     }
 
@@ -418,8 +411,8 @@ private Q_SLOTS:
         tree.addNativeFile("rechts\xfc/caf\xe8.txt");
         dropFolder(leftRoot, kLeftX);
         dropFolder(rightRoot, kRightX);
-        QCOMPARE(form_->roots().LeftDir, leftRoot + '/');
-        QCOMPARE(form_->roots().RightDir, rightRoot + '/');
+        QCOMPARE(w_.form->roots().LeftDir, leftRoot + '/');
+        QCOMPARE(w_.form->roots().RightDir, rightRoot + '/');
         QCOMPARE(rowPairs(), (std::set<RowPair>{{name, name}, {"", "caf\xe8.txt"}}));
         QCOMPARE(list().text(rowOfLeft(name), ListColumn::LeftName), QString::fromUtf8(name));
         // QTemporaryDir cannot remove what it cannot name: these go by their bytes.
@@ -437,7 +430,7 @@ private Q_SLOTS:
         QVERIFY(::symlink("real", link.constData()) == 0);
         dropFolder(link, kLeftX);
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"inside", ""}}));
-        QCOMPARE(form_->roots().LeftDir, link + '/');
+        QCOMPARE(w_.form->roots().LeftDir, link + '/');
     }
 
     void refusalsChangeNothing_data() {
@@ -470,15 +463,15 @@ private Q_SLOTS:
                                                   {root + "/why?"}};
         for (int x : {kLeftX, kRightX}) drop(*urlData(dropped[kind]), x);
 
-        QCOMPARE(prompter_.asked.size(), 2);
-        for (const kestrama::MessageRequest& box : prompter_.asked) {
+        QCOMPARE(w_.prompter.asked.size(), 2);
+        for (const kestrama::MessageRequest& box : w_.prompter.asked) {
             QTEST(box.text, "text");
             QCOMPARE(box.buttons, kestrama::MessageButtons::Ok);
             QCOMPARE(box.icon, kestrama::MessageIcon::None);
             QCOMPARE(box.title, QStringLiteral("Kestrama"));
         }
         QVERIFY(snapshot() == before);
-        QVERIFY(!form_->runGuard().isBusy());
+        QVERIFY(!w_.form->runGuard().isBusy());
     }
 
     void dataWithoutAFileUrlOnlyEnablesTheCompareButton() {
@@ -494,8 +487,8 @@ private Q_SLOTS:
             QCOMPARE(drop(*data, kRightX), Qt::CopyAction);
             QVERIFY(snapshot() == expected);
         }
-        QVERIFY(prompter_.asked.isEmpty());
-        QCOMPARE(yield_.count, 0);
+        QVERIFY(w_.prompter.asked.isEmpty());
+        QCOMPARE(w_.yield.count, 0);
     }
 
     void everyDragIsACopy() {
@@ -512,14 +505,14 @@ private Q_SLOTS:
         const auto data = urlData({tree.nativeRoot()});
         const Snapshot before = snapshot();
         {
-            kestrama::RunGuard::Scope otherRun(form_->runGuard());
+            kestrama::RunGuard::Scope otherRun(w_.form->runGuard());
             QCOMPARE(drop(*data, kLeftX), Qt::IgnoreAction);
             // Even a drop that reaches the handler does nothing while the other run is busy.
-            form_->Liste_OLEDragDrop(*data, kLeftX);
+            w_.form->Liste_OLEDragDrop(*data, kLeftX);
             QVERIFY(snapshot() == before);
         }
-        QVERIFY(prompter_.asked.isEmpty());
-        QCOMPARE(yield_.count, 0);
+        QVERIFY(w_.prompter.asked.isEmpty());
+        QCOMPARE(w_.yield.count, 0);
     }
 
     void unreadableFoldersReportedAfterTheFill() {
@@ -532,8 +525,8 @@ private Q_SLOTS:
         }
         dropFolder(tree.nativeRoot(), kLeftX);
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"readable/kept", ""}}));
-        QCOMPARE(prompter_.asked.size(), 1);
-        const kestrama::MessageRequest box = prompter_.asked.first();
+        QCOMPARE(w_.prompter.asked.size(), 1);
+        const kestrama::MessageRequest box = w_.prompter.asked.first();
         const QStringList lines = box.text.split('\r');
         QCOMPARE(lines.first(), QStringLiteral("Einige Verzeichnisse konnten nicht gelesen werden; "
                                                "ihre Dateien fehlen in der Liste:"));
@@ -564,31 +557,31 @@ private Q_SLOTS:
         TempTree tree;
         for (int i = 0; i < 200; ++i)
             tree.addFile(QStringLiteral("d%1/f").arg(i % 4) + QString::number(i));
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        yield_.onYield = [&](int turn) {
+        w_.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.form.get()));
+        w_.yield.onYield = [&](int turn) {
             if (turn != 2) return;
             if (byEndButton)
                 child<QPushButton>("Btn9")->click();
             else
-                form_->close();
+                w_.form->close();
         };
         lister_.unreadable << tree.nativeRoot() + "/d3";
         dropFolder(tree.nativeRoot(), kLeftX);
-        QCOMPARE(yield_.count, 2);  // no turn after the stop
-        QVERIFY(!form_->isVisible());
-        QVERIFY(prompter_.asked.isEmpty());
-        QVERIFY(form_->cursor().shape() != Qt::WaitCursor);
+        QCOMPARE(w_.yield.count, 2);  // no turn after the stop
+        QVERIFY(!w_.form->isVisible());
+        QVERIFY(w_.prompter.asked.isEmpty());
+        QVERIFY(w_.form->cursor().shape() != Qt::WaitCursor);
         QVERIFY(list().autoSort());
         QCOMPARE(progress(), 0);
-        QVERIFY(!form_->runGuard().isBusy());
+        QVERIFY(!w_.form->runGuard().isBusy());
     }
 
 private:
     // A state worth keeping: status texts, progress and a disabled compare button.
     void prepareVisibleState() {
-        child<QLabel>("SbarPanel1")->setText("7 Dateien");
-        child<QLabel>("SbarPanel2")->setText("Status: vorher");
+        kestrama::testing::statusPanel(w_.form.get(), 1)->setText("7 Dateien");
+        kestrama::testing::statusPanel(w_.form.get(), 2)->setText("Status: vorher");
         child<QProgressBar>("Pbar")->setValue(33);
         compareButton()->setEnabled(false);
     }

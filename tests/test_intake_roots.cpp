@@ -1,24 +1,20 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <QFile>
-#include <QLabel>
-#include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 #include <map>
-#include <memory>
 #include <set>
 
 #include "intake/dropped_paths.h"
-#include "main_window/form1.h"
 #include "main_window/name_store.h"
 #include "platform/native_path.h"
 #include "platform/posix_directory_lister.h"
-#include "support/counting_yield.h"
+#include "support/controls.h"
 #include "support/drop_events.h"
-#include "support/scripted_prompter.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
+#include "support/window_fixture.h"
 
 using kestrama::testing::TempTree;
 using kestrama::testing::urlData;
@@ -76,14 +72,12 @@ class DroppedRootTest : public QObject {
     Q_OBJECT
 
 private:
-    kestrama::testing::ScriptedPrompter prompter_;
-    kestrama::testing::CountingYield yield_;
+    kestrama::testing::WindowFixture w_;
     AliasingLister lister_;
-    std::unique_ptr<Form1> form_;
 
-    kestrama::ComparisonList& list() { return form_->list(); }
+    kestrama::ComparisonList& list() { return w_.form->list(); }
     void dropFolder(const QByteArray& path, int x) {
-        kestrama::testing::dropOn(form_->findChild<QTreeView*>("Liste")->viewport(),
+        kestrama::testing::dropOn(w_.form->findChild<QTreeView*>("Liste")->viewport(),
                                   *urlData({path}), x);
     }
     std::set<QByteArray> leftNames() {
@@ -91,19 +85,15 @@ private:
         for (int r = 0; r < list().size(); ++r) names.insert(list().leftNative(r));
         return names;
     }
-    QString panel(int n) {
-        return form_->findChild<QLabel*>(n == 1 ? "SbarPanel1" : "SbarPanel2")->text();
-    }
+    QString panel(int n) { return kestrama::testing::panelText(w_.form.get(), n); }
 
 private Q_SLOTS:
     void init() {
-        prompter_ = {};
-        yield_ = {};
         lister_.aliases.clear();
-        form_ = std::make_unique<Form1>(
-            kestrama::PlatformServices{&prompter_, nullptr, nullptr, &yield_, &lister_});
+        w_.directories = &lister_;
+        w_.init(kestrama::testing::WindowFixture::Hidden);
     }
-    void cleanup() { form_.reset(); }
+    void cleanup() { w_.cleanup(); }
 
     void plainPath_data() {
         QTest::addColumn<QByteArray>("path");
@@ -141,7 +131,7 @@ private Q_SLOTS:
         dropFolder(tree.nativeRoot() + suffix, left ? kLeftX : kRightX);
 
         const QByteArray root = tree.nativeRoot() + "/data/";
-        QCOMPARE(left ? form_->roots().LeftDir : form_->roots().RightDir, root);
+        QCOMPARE(left ? w_.form->roots().LeftDir : w_.form->roots().RightDir, root);
         QCOMPARE(list().headerText(left ? 0 : 2), QString::fromUtf8(root));
         std::set<QByteArray> names;
         for (int r = 0; r < list().size(); ++r)
@@ -182,13 +172,13 @@ private Q_SLOTS:
         dropFolder(root, kLeftX);
         verifyLoopRefused(root + "/a/b/again\rand again",
                           {"a/b/inner.txt", "c/twin/not a loop.txt", "file.txt"});
-        QVERIFY(prompter_.asked.first().text.contains("/a/b/again\uFFFDand again\r"));
+        QVERIFY(w_.prompter.asked.first().text.contains("/a/b/again\uFFFDand again\r"));
 
         // The next drop walks afresh.
         lister_.aliases.clear();
-        prompter_.asked.clear();
+        w_.prompter.asked.clear();
         dropFolder(root + "/a/b", kRightX);
-        QCOMPARE(prompter_.asked.size(), 0);
+        QCOMPARE(w_.prompter.asked.size(), 0);
         std::set<QByteArray> rightNames;
         for (int r = 0; r < list().size(); ++r) rightNames.insert(list().rightNative(r));
         QVERIFY(rightNames.count("again\rand again/hidden by the loop.txt"));
@@ -205,8 +195,8 @@ private Q_SLOTS:
 
         dropFolder(tree.nativeRoot() + "/r", kLeftX);
 
-        QCOMPARE(prompter_.asked.size(), 1);
-        const kestrama::MessageRequest box = prompter_.asked.first();
+        QCOMPARE(w_.prompter.asked.size(), 1);
+        const kestrama::MessageRequest box = w_.prompter.asked.first();
         QCOMPARE(box.text, QStringLiteral("Die Vergleichsliste kann keine weiteren Dateinamen "
                                           "aufnehmen: Der Speicher reicht nicht aus.\r"
                                           "Die übrigen Dateien dieses Verzeichnisses fehlen in "
@@ -218,17 +208,17 @@ private Q_SLOTS:
         for (int r = 0; r < rows; ++r)
             QVERIFY(QFile::exists(tree.path("r/" + QString::fromUtf8(list().leftNative(r)))));
         QCOMPARE(panel(1), QStringLiteral("%1 Dateien").arg(rows));
-        QCOMPARE(form_->findChild<QTreeView*>("Liste")->model()->rowCount(), rows);
+        QCOMPARE(w_.form->findChild<QTreeView*>("Liste")->model()->rowCount(), rows);
         QVERIFY(list().autoSort());
-        QVERIFY(form_->findChild<QPushButton*>("Btn8")->isEnabled());
-        QVERIFY(!form_->runGuard().isBusy());
+        QVERIFY(kestrama::testing::compareButton(w_.form.get())->isEnabled());
+        QVERIFY(!w_.form->runGuard().isBusy());
     }
 
 private:
     void verifyLoopRefused(const QByteArray& loop, const std::set<QByteArray>& rows) {
         QCOMPARE(leftNames(), rows);
-        QCOMPARE(prompter_.asked.size(), 1);
-        const QStringList lines = prompter_.asked.first().text.split('\r');
+        QCOMPARE(w_.prompter.asked.size(), 1);
+        const QStringList lines = w_.prompter.asked.first().text.split('\r');
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[1], kestrama::displayName(loop));
         QCOMPARE(lines[2],

@@ -56,7 +56,7 @@ private Q_SLOTS:
         lister_.listed.clear();
         f_ = std::make_unique<kestrama::testing::RunFixture>();
         f_->directories = &lister_;
-        AAE::ResetFoundFiles();
+        kestrama::ResetFoundFiles();
     }
     void cleanup() { f_.reset(); }
 
@@ -101,19 +101,19 @@ private Q_SLOTS:
 
         const QByteArrayList expected = {"a.b", "link-to-file", "readonly", "sub/deep/f"};
         for (const QByteArray& given : {root, root + '/'}) {
-            AAE::ResetFoundFiles();
+            kestrama::ResetFoundFiles();
             QVERIFY(scan(given));
             QCOMPARE(sorted(relativeFoundFiles(root)), expected);
         }
         ::close(sock);
-        QVERIFY(AAE::UnreadableDirs.empty());
+        QVERIFY(kestrama::UnreadableDirs.empty());
 
         // A link to a regular file carries the time of the file it points to.
         const auto link =
             std::find(AAE::FoundFiles.begin(), AAE::FoundFiles.end(), root + "/link-to-file");
-        QCOMPARE(
-            common::FileDateText(AAE::FoundFileTimes[std::size_t(link - AAE::FoundFiles.begin())]),
-            QStringLiteral("2001.03.05 21:07:04"));
+        QCOMPARE(common::FileDateText(
+                     kestrama::FoundFileTimes[std::size_t(link - AAE::FoundFiles.begin())]),
+                 QStringLiteral("2001.03.05 21:07:04"));
     }
 
     void followsARootThatIsALink() {
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(scan(tree.nativeRoot()));
         QCOMPARE(sorted(relativeFoundFiles(tree.nativeRoot())),
                  QByteArrayList({"good/kept", "top"}));
-        QCOMPARE(AAE::UnreadableDirs, std::vector<QByteArray>{tree.nativeRoot() + "/bad"});
+        QCOMPARE(kestrama::UnreadableDirs, std::vector<QByteArray>{tree.nativeRoot() + "/bad"});
     }
 
     void stopsWhenTheProgramEnds() {

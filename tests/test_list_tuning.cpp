@@ -93,6 +93,7 @@ std::vector<QString> stableSorted(const std::vector<QByteArray>& names, bool des
         return descending ? c > 0 : c < 0;
     });
     std::vector<QString> shown;
+    shown.reserve(order.size());
     for (std::size_t i : order) shown.push_back(QString::fromUtf8(names[i]));
     return shown;
 }
@@ -226,6 +227,7 @@ private Q_SLOTS:
         list.setSortColumn(int(ListColumn::Marker));
         list.setAutoSort(true);
         std::vector<QByteArray> names;
+        names.reserve(std::size_t(list.size()));
         for (int row = 0; row < list.size(); ++row) names.push_back(list.leftNative(row));
 
         list.setSortColumn(int(ListColumn::LeftName));

@@ -10,17 +10,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <memory>
 
-#include "main_window/form1.h"
 #include "main_window/status.h"
 #include "platform/native_path.h"
 #include "platform/qt_message_prompter.h"
 #include "support/controls.h"
-#include "support/counting_yield.h"
-#include "support/recording_shell.h"
-#include "support/scripted_prompter.h"
 #include "support/test_registry.h"
+#include "support/window_fixture.h"
 
 using kestrama::ListColumn;
 
@@ -28,35 +24,27 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    kestrama::testing::ScriptedPrompter prompter_;
-    kestrama::testing::RecordingShell shell_;
-    kestrama::testing::CountingYield yield_;
-    std::unique_ptr<Form1> form_;
+    kestrama::testing::WindowFixture w_;
 
     template <typename T>
     T* child(const char* name) {
-        return kestrama::testing::control<T>(form_.get(), name);
+        return kestrama::testing::control<T>(w_.form.get(), name);
     }
     QPushButton* btn(int index) {
         return child<QPushButton>(QStringLiteral("Btn%1").arg(index).toLatin1().constData());
     }
-    QLabel* panel(int n) { return child<QLabel>(n == 1 ? "SbarPanel1" : "SbarPanel2"); }
+    QLabel* panel(int n) { return kestrama::testing::statusPanel(w_.form.get(), n); }
 
 private Q_SLOTS:
-    void init() {
-        prompter_ = {};
-        shell_.opened.clear();
-        form_ = std::make_unique<Form1>(
-            kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield_});
-    }
-    void cleanup() { form_.reset(); }
+    void init() { w_.init(kestrama::testing::WindowFixture::Hidden); }
+    void cleanup() { w_.cleanup(); }
 
     void controlsAfterLoad() {
-        QCOMPARE(form_->windowTitle(), QStringLiteral("Kestrama"));
-        QCOMPARE(form_->size(), QSize(573, 403));
-        QCOMPARE(form_->minimumSize(), form_->maximumSize());
-        QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(w_.form->windowTitle(), QStringLiteral("Kestrama"));
+        QCOMPARE(w_.form->size(), QSize(573, 403));
+        QCOMPARE(w_.form->minimumSize(), w_.form->maximumSize());
+        QVERIFY(!(w_.form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(w_.form->windowFlags() & Qt::WindowMinimizeButtonHint);
 
         const struct {
             int index;
@@ -85,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(panel(2)->text(), QString());
         QVERIFY(btn(8)->isEnabled());
         QVERIFY(!child<QLabel>("Image2")->pixmap().isNull());
-        QVERIFY(!form_->windowIcon().isNull());
+        QVERIFY(!w_.form->windowIcon().isNull());
     }
 
     void hiddenSettings() {
@@ -100,10 +88,10 @@ private Q_SLOTS:
             QCOMPARE(box->checkState(), b.value);
             QVERIFY(box->isHidden());
             QVERIFY(!box->isEnabled());
-            QVERIFY(box->y() >= form_->height());
+            QVERIFY(box->y() >= w_.form->height());
         }
-        QCOMPARE(form_->speedCheckValue(), 0);
-        QCOMPARE(form_->immediateStartCheckValue(), 0);
+        QCOMPARE(w_.form->speedCheckValue(), 0);
+        QCOMPARE(w_.form->immediateStartCheckValue(), 0);
     }
 
     void listColumnsAndHeaders() {
@@ -116,7 +104,7 @@ private Q_SLOTS:
                                      "unsichtbar für datum Rechts"};
         const int widths[] = {252, 13, 252, 4444, 0, 0};
         for (int c = 0; c < 6; ++c) {
-            QCOMPARE(form_->list().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QCOMPARE(w_.form->list().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
                      headers[c]);
             QCOMPARE(view->header()->sectionSize(c), widths[c]);
         }
@@ -128,10 +116,10 @@ private Q_SLOTS:
         QVERIFY(!btn(7)->isEnabled());
         child<QRadioButton>("CompModeOpt1")->click();
         QVERIFY(btn(7)->isEnabled());
-        QVERIFY(!form_->binaryModeSelected());
+        QVERIFY(!w_.form->binaryModeSelected());
         child<QRadioButton>("CompModeOpt0")->click();
         QVERIFY(!btn(7)->isEnabled());
-        QVERIFY(form_->binaryModeSelected());
+        QVERIFY(w_.form->binaryModeSelected());
         QVERIFY(btn(8)->isEnabled());
     }
 
@@ -151,7 +139,7 @@ private Q_SLOTS:
                 "Die zu vergleichenden Verzeichnisse zunächst in die linke und dann in die rechte "
                 "Spalte ziehen."));
 
-        form_->LoadToolTips(0);
+        w_.form->LoadToolTips(0);
         for (QWidget* w :
              {static_cast<QWidget*>(btn(7)), static_cast<QWidget*>(btn(10)),
               static_cast<QWidget*>(panel(1)), static_cast<QWidget*>(child<QProgressBar>("Pbar")),
@@ -159,7 +147,7 @@ private Q_SLOTS:
             QCOMPARE(w->toolTip(), QString());
         QCOMPARE(child<QLabel>("Image2")->toolTip(), image2Tip);
 
-        form_->LoadToolTips(1);
+        w_.form->LoadToolTips(1);
         QCOMPARE(child<QRadioButton>("CompModeOpt1")->toolTip(),
                  QStringLiteral("Wählt den versionsbezogenen Vergleichsmodus"));
     }
@@ -179,43 +167,43 @@ private Q_SLOTS:
     void setStatusPrefixRules() {
         QFETCH(int, panel);
         QFETCH(QString, text);
-        common::SetStatus(*form_, qint16(panel), QStringLiteral("vorher"));
-        common::SetStatus(*form_, qint16(panel), text);
+        common::SetStatus(*w_.form, qint16(panel), QStringLiteral("vorher"));
+        common::SetStatus(*w_.form, qint16(panel), text);
         QTEST(this->panel(panel)->text(), "shown");
     }
 
     void enableCompareBtnGatesOnlyTheCompareButton() {
-        common::EnableCompareBtn(*form_, 0);
+        common::EnableCompareBtn(*w_.form, 0);
         QVERIFY(!btn(8)->isEnabled());
         for (int i : {0, 9, 10}) QVERIFY(btn(i)->isEnabled());
-        common::EnableCompareBtn(*form_, 5);
+        common::EnableCompareBtn(*w_.form, 5);
         QVERIFY(btn(8)->isEnabled());
     }
 
     void initListeKeepsHeadersAndSortState() {
-        form_->InitListe();  // on an empty list: nothing happens
-        QCOMPARE(form_->list().size(), 0);
-        form_->list().appendRow("a");
-        form_->list().setHeaderText(0, QStringLiteral("/left/"));
-        form_->Liste_ColumnClick(3);
-        form_->InitListe();
-        QCOMPARE(form_->list().size(), 0);
-        QCOMPARE(form_->list().headerText(0), QStringLiteral("/left/"));
-        QCOMPARE(form_->list().sortColumn(), 2);
-        QVERIFY(form_->list().autoSort());
-        QCOMPARE(form_->lastSortColumn(), qint16(3));
+        w_.form->InitListe();  // on an empty list: nothing happens
+        QCOMPARE(w_.form->list().size(), 0);
+        w_.form->list().appendRow("a");
+        w_.form->list().setHeaderText(0, QStringLiteral("/left/"));
+        w_.form->Liste_ColumnClick(3);
+        w_.form->InitListe();
+        QCOMPARE(w_.form->list().size(), 0);
+        QCOMPARE(w_.form->list().headerText(0), QStringLiteral("/left/"));
+        QCOMPARE(w_.form->list().sortColumn(), 2);
+        QVERIFY(w_.form->list().autoSort());
+        QCOMPARE(w_.form->lastSortColumn(), qint16(3));
     }
 
     void headerClickReachesTheListOnlyThroughTheHandler() {
-        auto& list = form_->list();
+        auto& list = w_.form->list();
         for (const char* name : {"b", "c", "a"}) list.appendRow(name);
         auto* view = child<QTreeView>("Liste");
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        w_.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.form.get()));
         const QPoint header1(view->header()->sectionViewportPosition(0) + 20,
                              view->header()->height() / 2);
         QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, header1);
-        QCOMPARE(form_->lastSortColumn(), qint16(1));
+        QCOMPARE(w_.form->lastSortColumn(), qint16(1));
         QCOMPARE(list.text(0, ListColumn::LeftName), QStringLiteral("a"));
         QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, header1);
         QCOMPARE(list.sortOrder(), Qt::DescendingOrder);
@@ -223,34 +211,34 @@ private Q_SLOTS:
     }
 
     void headerClickIgnoredDuringARun() {
-        kestrama::RunGuard::Scope run(form_->runGuard());
-        form_->Liste_ColumnClick(3);
-        QCOMPARE(form_->lastSortColumn(), qint16(0));
-        QVERIFY(!form_->list().autoSort());
+        kestrama::RunGuard::Scope run(w_.form->runGuard());
+        w_.form->Liste_ColumnClick(3);
+        QCOMPARE(w_.form->lastSortColumn(), qint16(0));
+        QVERIFY(!w_.form->list().autoSort());
     }
 
     void commandsNotBuiltDoNothing() {
-        for (qint16 i : {1, 2, 3, 4, 5, 6, 11, -1}) form_->Btn_Click(i);
-        QVERIFY(prompter_.asked.isEmpty());
-        QVERIFY(shell_.opened.isEmpty());
+        for (qint16 i : {1, 2, 3, 4, 5, 6, 11, -1}) w_.form->Btn_Click(i);
+        QVERIFY(w_.prompter.asked.isEmpty());
+        QVERIFY(w_.shell.opened.isEmpty());
     }
 
     void endStopsARunAndClosesTheWindow() {
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        w_.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.form.get()));
         btn(9)->click();
-        QVERIFY(form_->runGuard().stopRequested());
-        QVERIFY(!form_->isVisible());
+        QVERIFY(w_.form->runGuard().stopRequested());
+        QVERIFY(!w_.form->isVisible());
     }
 
     void messageBoxAnsweredThroughTheDouble() {
-        prompter_.script({kestrama::MessageAnswer::Retry});
+        w_.prompter.script({kestrama::MessageAnswer::Retry});
         const kestrama::MessageAnswer answer =
-            prompter_.ask({QStringLiteral("Frage"), kestrama::MessageButtons::AbortRetryIgnore,
-                           kestrama::MessageIcon::Critical, 1, QStringLiteral("Kestrama")});
+            w_.prompter.ask({QStringLiteral("Frage"), kestrama::MessageButtons::AbortRetryIgnore,
+                             kestrama::MessageIcon::Critical, 1, QStringLiteral("Kestrama")});
         QCOMPARE(answer, kestrama::MessageAnswer::Retry);
-        QCOMPARE(prompter_.asked.size(), 1);
-        QCOMPARE(prompter_.asked[0].title, QStringLiteral("Kestrama"));
+        QCOMPARE(w_.prompter.asked.size(), 1);
+        QCOMPARE(w_.prompter.asked[0].title, QStringLiteral("Kestrama"));
     }
 
     void realMessageBoxReadsGerman_data() {
@@ -269,7 +257,7 @@ private Q_SLOTS:
         QFETCH(int, buttons);
         QFETCH(QStringList, texts);
         QFETCH(int, defaultButton);
-        kestrama::QtMessagePrompter real(form_.get());
+        kestrama::QtMessagePrompter real(w_.form.get());
         QStringList seen;
         QString shownText;
         QString defaultText;
@@ -293,7 +281,7 @@ private Q_SLOTS:
     // Lines are separated by carriage returns alone: one in a name (or any other control
     // character) shows as U+FFFD and leaves the box its lines.
     void realMessageBoxShowsControlCharactersVisibly() {
-        kestrama::QtMessagePrompter real(form_.get());
+        kestrama::QtMessagePrompter real(w_.form.get());
         QString shownText;
         QTimer::singleShot(0, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -312,7 +300,7 @@ private Q_SLOTS:
     // Ctrl+C in a box puts the whole box on the clipboard (the only way to read a box
     // from outside the program).
     void realMessageBoxCopiesItselfOnCtrlC() {
-        kestrama::QtMessagePrompter real(form_.get());
+        kestrama::QtMessagePrompter real(w_.form.get());
         QGuiApplication::clipboard()->setText("vorher");
         QString copied;
         QTimer::singleShot(0, this, [&] {

@@ -4,14 +4,12 @@
 #include <QTest>
 #include <QThread>
 #include <functional>
-#include <memory>
 
-#include "main_window/form1.h"
 #include "main_window/markers.h"
 #include "platform/qt_ui_yield.h"
 #include "support/controls.h"
-#include "support/scripted_prompter.h"
 #include "support/test_registry.h"
+#include "support/window_fixture.h"
 
 using kestrama::ListColumn;
 using kestrama::QtUiYield;
@@ -66,15 +64,16 @@ private Q_SLOTS:
     // The real window with its own yield: "&Ende" clicked before the comparison's first
     // yield stops the run there, without a report.
     void endClickedDuringAComparisonStopsItAtTheNextYield() {
-        kestrama::testing::ScriptedPrompter prompter;
-        Form1 form(kestrama::PlatformServices{&prompter, nullptr, nullptr, nullptr});
-        kestrama::ComparisonList& list = form.list();
+        kestrama::testing::WindowFixture w;
+        w.uiYield = nullptr;  // the real one
+        w.init(kestrama::testing::WindowFixture::Hidden);
+        kestrama::ComparisonList& list = w.form->list();
         for (int row = 0; row < 64; ++row) list.appendRow(QByteArray::number(row));
-        auto* end = kestrama::testing::control<QPushButton>(&form, "Btn9");
+        auto* end = kestrama::testing::control<QPushButton>(w.form.get(), "Btn9");
         queue([end] { end->click(); });
-        form.Btn_Click(8);
-        QVERIFY(form.runGuard().stopRequested());
-        QVERIFY(prompter.asked.isEmpty());
+        w.form->Btn_Click(8);
+        QVERIFY(w.form->runGuard().stopRequested());
+        QVERIFY(w.prompter.asked.isEmpty());
         QCOMPARE(list.text(7, ListColumn::Marker), kestrama::markerText(kestrama::Marker::Orphan));
         QCOMPARE(list.text(8, ListColumn::Marker), QString());
     }

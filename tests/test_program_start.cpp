@@ -1,17 +1,13 @@
 #include <sys/stat.h>
 #include <QCheckBox>
-#include <QLabel>
 #include <QProcess>
-#include <QPushButton>
 #include <QTest>
-#include <memory>
 
 #include "main_window/program_start.h"
 #include "support/controls.h"
-#include "support/counting_yield.h"
-#include "support/scripted_prompter.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
+#include "support/window_fixture.h"
 
 using kestrama::testing::TempTree;
 
@@ -48,36 +44,31 @@ class ProgramStartTest : public QObject {
     Q_OBJECT
 
 private:
-    kestrama::testing::ScriptedPrompter prompter_;
-    kestrama::testing::CountingYield yield_;
-    std::unique_ptr<Form1> form_;
+    // The doubles; the window is the one the start opens.
+    kestrama::testing::WindowFixture w_;
     TempTree tree_;  // the working directory of the start, with the folders inside
 
     // Starts as `kestrama arguments...` from the tree's root would.
     void start(const QList<QByteArray>& arguments) {
         QList<QByteArray> line{"kestrama"};
         line += arguments;
-        form_ = kestrama::openMainWindow(kestrama::parseCommandLine(line), tree_.nativeRoot(),
-                                         {&prompter_, nullptr, nullptr, &yield_});
+        w_.form = kestrama::openMainWindow(kestrama::parseCommandLine(line), tree_.nativeRoot(),
+                                           w_.services());
     }
     // Lets the queued drops run. They run together in one turn of the event loop, so once
     // the first yield or box has been seen, all of them are over.
     void waitForDrops() {
-        QTRY_VERIFY(yield_.count > 0 || !prompter_.asked.isEmpty());
-        QVERIFY(!form_->runGuard().isBusy());
+        QTRY_VERIFY(w_.yield.count > 0 || !w_.prompter.asked.isEmpty());
+        QVERIFY(!w_.form->runGuard().isBusy());
     }
-    QString panel(int n) const {
-        return kestrama::testing::control<QLabel>(form_.get(), n == 1 ? "SbarPanel1" : "SbarPanel2")
-            ->text();
-    }
+    QString panel(int n) const { return kestrama::testing::panelText(w_.form.get(), n); }
     QByteArray folder(const QByteArray& relative) const {
         return tree_.nativeRoot() + '/' + relative + '/';
     }
 
 private Q_SLOTS:
     void init() {
-        prompter_ = {};
-        yield_ = {};
+        w_.init(kestrama::testing::WindowFixture::NoWindow);  // each test starts the program
         tree_.addFile("links/gleich.txt", "abc");
         tree_.addFile("links/unter/nur-links.txt", "l");
         tree_.addFile("rechts/gleich.txt", "abc");
@@ -87,7 +78,7 @@ private Q_SLOTS:
         ::mkdir(folder("ordner-\xe4").constData(), 0755);
         tree_.addNativeFile("ordner-\xe4/x.txt", "x");
     }
-    void cleanup() { form_.reset(); }
+    void cleanup() { w_.cleanup(); }
 
     // Relative, absolute and non-UTF-8 names: each is the folder a drop of it would give.
     void twoFoldersFillBothSides_data() {
@@ -110,28 +101,28 @@ private Q_SLOTS:
         QFETCH(QByteArray, leftDir);
         QFETCH(QByteArray, rightDir);
         start({leftArgument, rightArgument});
-        QVERIFY(form_->isVisible());
+        QVERIFY(w_.form->isVisible());
         waitForDrops();
 
-        QVERIFY2(prompter_.asked.isEmpty(), qPrintable(prompter_.asked.value(0).text));
-        QCOMPARE(form_->roots().LeftDir, folder(leftDir));
-        QCOMPARE(form_->roots().RightDir, folder(rightDir));
-        QCOMPARE(form_->list().headerText(0), QString::fromUtf8(folder(leftDir)));
-        QCOMPARE(form_->list().headerText(2), QString::fromUtf8(folder(rightDir)));
-        QCOMPARE(form_->list().size(), 3);
+        QVERIFY2(w_.prompter.asked.isEmpty(), qPrintable(w_.prompter.asked.value(0).text));
+        QCOMPARE(w_.form->roots().LeftDir, folder(leftDir));
+        QCOMPARE(w_.form->roots().RightDir, folder(rightDir));
+        QCOMPARE(w_.form->list().headerText(0), QString::fromUtf8(folder(leftDir)));
+        QCOMPARE(w_.form->list().headerText(2), QString::fromUtf8(folder(rightDir)));
+        QCOMPARE(w_.form->list().size(), 3);
         QCOMPARE(panel(1), "3 Dateien");
         QCOMPARE(panel(2), "Status: Eintragung der Dateien abgeschlossen.");
-        QVERIFY(form_->isCompareButtonEnabled());
+        QVERIFY(kestrama::testing::compareButton(w_.form.get())->isEnabled());
     }
 
     void oneFolderFillsTheLeftSide() {
         start({"links"});
         waitForDrops();
-        QVERIFY(prompter_.asked.isEmpty());
-        QCOMPARE(form_->roots().LeftDir, folder("links"));
-        QCOMPARE(form_->roots().RightDir, QByteArray());
-        QCOMPARE(form_->list().headerText(2), "Zweiter Ordner");
-        QCOMPARE(form_->list().size(), 2);
+        QVERIFY(w_.prompter.asked.isEmpty());
+        QCOMPARE(w_.form->roots().LeftDir, folder("links"));
+        QCOMPARE(w_.form->roots().RightDir, QByteArray());
+        QCOMPARE(w_.form->list().headerText(2), "Zweiter Ordner");
+        QCOMPARE(w_.form->list().size(), 2);
         QCOMPARE(panel(1), "2 Dateien");
         QCOMPARE(panel(2), "Status: Eintragung der Dateien abgeschlossen.");
     }
@@ -156,27 +147,28 @@ private Q_SLOTS:
         QFETCH(QByteArray, rightDir);
         start(arguments);
         waitForDrops();
-        QCOMPARE(prompter_.asked.size(), 1);
-        const kestrama::MessageRequest& box = prompter_.asked.first();
+        QCOMPARE(w_.prompter.asked.size(), 1);
+        const kestrama::MessageRequest& box = w_.prompter.asked.first();
         QCOMPARE(box.text, kNotAFolder);
         QCOMPARE(box.buttons, kestrama::MessageButtons::Ok);
         QCOMPARE(box.icon, kestrama::MessageIcon::None);
         QCOMPARE(box.title, "Kestrama");
-        QCOMPARE(form_->roots().LeftDir, leftDir);
-        QCOMPARE(form_->roots().RightDir, rightDir);
-        QVERIFY(form_->isCompareButtonEnabled());
+        QCOMPARE(w_.form->roots().LeftDir, leftDir);
+        QCOMPARE(w_.form->roots().RightDir, rightDir);
+        QVERIFY(kestrama::testing::compareButton(w_.form.get())->isEnabled());
     }
 
     // With the immediate start switched on, the comparison follows the right folder.
     void immediateComparisonFollowsTheRightFolder() {
-        prompter_.script({});
+        w_.prompter.script({});
         start({"links", "rechts"});
-        kestrama::testing::control<QCheckBox>(form_.get(), "SofortStartCheck")->setChecked(true);
+        kestrama::testing::control<QCheckBox>(w_.form.get(), "SofortStartCheck")->setChecked(true);
         waitForDrops();
-        QTRY_COMPARE(prompter_.asked.size(), 1);
-        QVERIFY(prompter_.asked.first().text.startsWith("Ergebnis des Binärvergleichs"));
+        QTRY_COMPARE(w_.prompter.asked.size(), 1);
+        QVERIFY(w_.prompter.asked.first().text.startsWith("Ergebnis des Binärvergleichs"));
         QStringList markers;
-        for (int row = 0; row < form_->list().size(); ++row) markers << form_->list().marker(row);
+        for (int row = 0; row < w_.form->list().size(); ++row)
+            markers << w_.form->list().marker(row);
         markers.sort();
         QCOMPARE(markers, QStringList({"=", "?", "?"}));
     }

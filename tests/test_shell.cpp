@@ -4,16 +4,14 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
-#include <memory>
 
 #include "main_window/clickable_image.h"
-#include "main_window/form1.h"
 #include "shell/quensammlung.h"
-#include "support/counting_yield.h"
 #include "support/recording_shell.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
+#include "support/window_fixture.h"
 
 using kestrama::testing::RecordingShell;
 using kestrama::testing::ScriptedPrompter;
@@ -105,7 +103,7 @@ private Q_SLOTS:
         }
 
         QString file = given.isEmpty() ? QString() : tree.path(given);
-        QUENSAMMLUNG::ShowHelpFrom(programDir(tree), prompter_, shell_, file, 0);
+        kestrama::ShowHelpFrom(programDir(tree), prompter_, shell_, file, 0);
 
         if (opened.isEmpty()) {
             QVERIFY(shell_.opened.isEmpty());
@@ -123,7 +121,7 @@ private Q_SLOTS:
         TempTree tree;
         tree.addFile("prog/hilfe.htm");
         QString file;
-        QUENSAMMLUNG::ShowHelpFrom(programDir(tree), prompter_, shell_, file, 1);
+        kestrama::ShowHelpFrom(programDir(tree), prompter_, shell_, file, 1);
         QCOMPARE(shell_.opened.size(), 1);
         QCOMPARE(prompter_.asked.size(), 1);
         verifyInformationBox(prompter_.asked[0], kSentToBrowser);
@@ -133,7 +131,7 @@ private Q_SLOTS:
         TempTree empty;
         empty.addDir("prog");
         file.clear();
-        QUENSAMMLUNG::ShowHelpFrom(programDir(empty), prompter_, shell_, file, -1);
+        kestrama::ShowHelpFrom(programDir(empty), prompter_, shell_, file, -1);
         QVERIFY(shell_.opened.isEmpty());
         QCOMPARE(prompter_.asked.size(), 1);
         verifyInformationBox(prompter_.asked[0], kNotFound);
@@ -145,7 +143,7 @@ private Q_SLOTS:
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(tree.root()));
         QString file = "eigene.htm";
-        QUENSAMMLUNG::ShowHelpFrom("/nirgends/", prompter_, shell_, file, 0);
+        kestrama::ShowHelpFrom("/nirgends/", prompter_, shell_, file, 0);
         QDir::setCurrent(before);
         QCOMPARE(shell_.opened, QList<QUrl>{QUrl::fromLocalFile(tree.path("eigene.htm"))});
         QCOMPARE(file, tree.path("eigene.htm"));
@@ -157,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(::mkdir(dir.constData(), 0755) == 0);
         tree.addNativeFile("prog\xff/hilfe.htm", "<html></html>");
         QString file;
-        QUENSAMMLUNG::ShowHelpFrom(dir + '/', prompter_, shell_, file, 0);
+        kestrama::ShowHelpFrom(dir + '/', prompter_, shell_, file, 0);
         QCOMPARE(shell_.opened.size(), 1);
         QCOMPARE(shell_.opened[0].toEncoded(),
                  "file://" + dir.toPercentEncoding("/") + "/hilfe.htm");
@@ -179,9 +177,9 @@ private Q_SLOTS:
     }
 
     void appPath() {
-        QCOMPARE(QUENSAMMLUNG::AppPathOf("/usr/lib/kestrama/kestrama"),
+        QCOMPARE(kestrama::AppPathOf("/usr/lib/kestrama/kestrama"),
                  QByteArray("/usr/lib/kestrama/"));
-        QCOMPARE(QUENSAMMLUNG::AppPathOf("/kestrama"), QByteArray("/"));
+        QCOMPARE(kestrama::AppPathOf("/kestrama"), QByteArray("/"));
         QCOMPARE(QUENSAMMLUNG::AppPath(),
                  QFile::encodeName(QCoreApplication::applicationDirPath()) + '/');
     }
@@ -234,17 +232,17 @@ private Q_SLOTS:
 
     // The main window's help button and picture reach the shell services.
     void mainWindowConnections() {
-        kestrama::testing::CountingYield yield;
-        Form1 form(kestrama::PlatformServices{&prompter_, &shell_, nullptr, &yield});
+        kestrama::testing::WindowFixture w;
+        w.init(kestrama::testing::WindowFixture::Hidden);
         // No help page lies beside the test program.
-        form.findChild<QPushButton*>("Btn10")->click();
-        QCOMPARE(prompter_.asked.size(), 1);
-        verifyInformationBox(prompter_.asked[0], kNotFound);
-        QVERIFY(shell_.opened.isEmpty());
+        w.form->findChild<QPushButton*>("Btn10")->click();
+        QCOMPARE(w.prompter.asked.size(), 1);
+        verifyInformationBox(w.prompter.asked[0], kNotFound);
+        QVERIFY(w.shell.opened.isEmpty());
 
-        auto* image = form.findChild<kestrama::ClickableImage*>("Image2");
+        auto* image = w.form->findChild<kestrama::ClickableImage*>("Image2");
         QTest::mouseClick(image, Qt::LeftButton);
-        QCOMPARE(shell_.opened, QList<QUrl>{QUrl("https://www.dateiwelt-magazin.example")});
+        QCOMPARE(w.shell.opened, QList<QUrl>{QUrl("https://www.dateiwelt-magazin.example")});
     }
 };
 

@@ -5,7 +5,7 @@
 #include "shell/version.h"
 #include "support/test_registry.h"
 
-using QUENSAMMLUNG::OsVersionRecord;
+using kestrama::OsVersionRecord;
 
 class ShellVersionTest : public QObject {
     Q_OBJECT
@@ -44,8 +44,8 @@ private Q_SLOTS:
         record.minorVersion = minor;
         record.buildNumber = build;
         record.platformId = platform;
-        QCOMPARE(QUENSAMMLUNG::PackOsVersion(record), packed);
-        QCOMPARE(QUENSAMMLUNG::OsVersionTextOf(packed), text);
+        QCOMPARE(kestrama::PackOsVersion(record), packed);
+        QCOMPARE(kestrama::OsVersionTextOf(packed), text);
     }
 
     void kernelRelease_data() {
@@ -64,9 +64,9 @@ private Q_SLOTS:
     void kernelRelease() {
         QFETCH(QByteArray, release);
         QFETCH(QString, text);
-        const OsVersionRecord record = QUENSAMMLUNG::OsVersionFromRelease(release.constData());
-        QVERIFY(record.platformId != QUENSAMMLUNG::kPackedBuildPlatform);
-        QCOMPARE(QUENSAMMLUNG::OsVersionTextOf(QUENSAMMLUNG::PackOsVersion(record)), text);
+        const OsVersionRecord record = kestrama::OsVersionFromRelease(release.constData());
+        QVERIFY(record.platformId != kestrama::kPackedBuildPlatform);
+        QCOMPARE(kestrama::OsVersionTextOf(kestrama::PackOsVersion(record)), text);
     }
 
     void runningSystem() {

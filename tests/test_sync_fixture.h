@@ -32,7 +32,7 @@ public:
 class SeamedFileOperations final : public PosixFileOperations {
 public:
     FileResult createEmptyFile(const SidePath& file, FileIdentity& created) override {
-        const FileResult result = PosixFileOperations::createEmptyFile(file, created);
+        FileResult result = PosixFileOperations::createEmptyFile(file, created);
         if (afterPlaceholder) afterPlaceholder();
         return result;
     }

@@ -16,6 +16,15 @@
 #include "support/window_fixture.h"
 
 using kestrama::ListColumn;
+using kestrama::testing::addRow;
+
+namespace {
+
+// Rows carry both stamps, so that every column shows what a choice must leave alone.
+constexpr const char* kLeftStamp = "2020.01.02 03:04:05";
+constexpr const char* kRightStamp = "2021.01.02 03:04:05";
+
+}  // namespace
 
 class SyncMenuTest : public QObject {
     Q_OBJECT
@@ -32,10 +41,6 @@ private:
     }
     QPoint rowCenter(int row) { return view()->visualRect(list().index(row, 0)).center(); }
 
-    void addRow(const QByteArray& left, const QString& marker, const QByteArray& right) {
-        kestrama::testing::addRow(list(), left, right, marker, "2020.01.02 03:04:05",
-                                  "2021.01.02 03:04:05");
-    }
     QStringList rowTexts(int row) {
         QStringList texts;
         for (int c = 0; c < kestrama::kListColumnCount; ++c)
@@ -44,7 +49,7 @@ private:
     }
 
     // The menu runs its own event loop: act on it from a timer once it is open.
-    void whenMenuOpens(std::function<void(QMenu*)> act) {
+    void whenMenuOpens(const std::function<void(QMenu*)>& act) {
         menuOpened_ = false;
         auto* timer =
             new QTimer(w_.form.get());  // goes with the window, so it never acts in a later test
@@ -112,8 +117,8 @@ private Q_SLOTS:
     void choiceWritesTheMarker() {
         QFETCH(int, index);
         QFETCH(QString, marker);
-        addRow("a.txt", "=", "a.txt");
-        addRow("only/left.txt", "=", "");
+        addRow(list(), "a.txt", "a.txt", "=", kLeftStamp, kRightStamp);
+        addRow(list(), "only/left.txt", "", "=", kLeftStamp, kRightStamp);
         QStringList expected = rowTexts(1);
         expected[1] = marker;
         const QStringList untouched = rowTexts(0);
@@ -137,8 +142,8 @@ private Q_SLOTS:
     }
     void openedFromKeyboardOrRightClick() {
         QFETCH(bool, keyboard);
-        addRow("a.txt", "=", "a.txt");
-        addRow("b.txt", "=", "b.txt");
+        addRow(list(), "a.txt", "a.txt", "=", kLeftStamp, kRightStamp);
+        addRow(list(), "b.txt", "b.txt", "=", kLeftStamp, kRightStamp);
         view()->setFocus();
         view()->setCurrentIndex(list().index(1, 0));
         // Keyboard only: four steps down (separators are skipped) reach "<-X links löschen".
@@ -171,8 +176,8 @@ private Q_SLOTS:
             right.addFile(name, "right");
         }
         w_.form->roots() = {left.nativeRoot() + '/', right.nativeRoot() + '/'};
-        addRow("z.txt", "][", "z.txt");
-        addRow("y.txt", "][", "y.txt");
+        addRow(list(), "z.txt", "z.txt", "][", kLeftStamp, kRightStamp);
+        addRow(list(), "y.txt", "y.txt", "][", kLeftStamp, kRightStamp);
         w_.yield.onYield = [this](int turn) {
             if (turn != 1) return;
             choose(4);
@@ -194,10 +199,11 @@ private Q_SLOTS:
     void clickDuringTheRunMarksTheRowShown() {
         kestrama::testing::TempTree left, right;
         w_.form->roots() = {left.nativeRoot() + '/', right.nativeRoot() + '/'};
-        addRow("a.txt", "][", "a.txt");
-        addRow("b.txt", "][", "b.txt");
-        addRow("kept.txt", "X->", "missing.txt");  // fails, and Ignore keeps it
-        addRow("d.txt", "][", "d.txt");
+        addRow(list(), "a.txt", "a.txt", "][", kLeftStamp, kRightStamp);
+        addRow(list(), "b.txt", "b.txt", "][", kLeftStamp, kRightStamp);
+        // Fails, and Ignore keeps it.
+        addRow(list(), "kept.txt", "missing.txt", "X->", kLeftStamp, kRightStamp);
+        addRow(list(), "d.txt", "d.txt", "][", kLeftStamp, kRightStamp);
         w_.prompter.script({kestrama::MessageAnswer::Ignore});
         w_.yield.onYield = [this](int turn) {
             if (turn != 3) return;  // rows d, kept and b are done

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLabel>
 #include <QObject>
+#include <QPushButton>
 #include <QString>
 
 namespace kestrama::testing {
@@ -12,6 +14,18 @@ T* control(const QObject* window, const char* name) {
     T* found = window->findChild<T*>(QString::fromLatin1(name));
     if (!found) qFatal("no control %s", name);
     return found;
+}
+
+// Status panel 1 (the file count) or 2 (status and hints) of the main window.
+inline QLabel* statusPanel(const QObject* window, int panel) {
+    return control<QLabel>(window, panel == 1 ? "SbarPanel1" : "SbarPanel2");
+}
+inline QString panelText(const QObject* window, int panel) {
+    return statusPanel(window, panel)->text();
+}
+
+inline QPushButton* compareButton(const QObject* window) {
+    return control<QPushButton>(window, "Btn8");
 }
 
 }  // namespace kestrama::testing

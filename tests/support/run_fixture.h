@@ -42,7 +42,7 @@ public:
     TempTree right;
     ComparisonList list;
     RunGuard guard;
-    common::RootPaths roots;
+    kestrama::RootPaths roots;
     ScriptedPrompter prompter;
     RecordingClipboard clipboard;
     CountingYield yield;

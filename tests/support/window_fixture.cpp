@@ -4,24 +4,31 @@
 
 namespace kestrama::testing {
 
-void WindowFixture::init(bool shown) {
+void WindowFixture::init(Window window) {
     prompter = {};
+    shell.opened.clear();
+    clipboard.texts.clear();
     yield.count = 0;
     yield.onYield = nullptr;
-    form = std::make_unique<Form1>(PlatformServices{.prompter = messages,
-                                                    .shell = &shell,
-                                                    .clipboard = &clipboard,
-                                                    .uiYield = &yield,
-                                                    .directories = directories,
-                                                    .contents = contents,
-                                                    .files = files});
-    if (!shown) return;
+    if (window == NoWindow) return;
+    form = std::make_unique<Form1>(services());
+    if (window == Hidden) return;
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) qFatal("the window is not shown");
 }
 
 void WindowFixture::cleanup() {
     form.reset();
+}
+
+PlatformServices WindowFixture::services() {
+    return {.prompter = messages,
+            .shell = &shell,
+            .clipboard = &clipboard,
+            .uiYield = uiYield,
+            .directories = directories,
+            .contents = contents,
+            .files = files};
 }
 
 }  // namespace kestrama::testing

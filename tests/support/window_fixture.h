@@ -11,19 +11,26 @@
 namespace kestrama::testing {
 
 // A main window on the test doubles, made afresh for every test function: a test class
-// calls init() and cleanup() from its own. The file layer is the real one unless a test
-// points a member pointer elsewhere before init().
+// calls init() and cleanup() from its own. The window gets the services named below; a test
+// points one elsewhere before init() (null takes the real one; the file layer is the real
+// one unless a test gives its own).
 class WindowFixture {
 public:
-    // Makes the window; shown, it is exposed before the test goes on.
-    void init(bool shown = true);
+    // NoWindow: the test makes the window itself, from services().
+    enum Window { Shown, Hidden, NoWindow };
+
+    // Empties the doubles and makes the window; a shown one is exposed before the test goes on.
+    void init(Window window = Shown);
     void cleanup();
+    // The services the window gets.
+    PlatformServices services();
 
     ScriptedPrompter prompter;
     RecordingShell shell;
     RecordingClipboard clipboard;
     CountingYield yield;
     MessagePrompter* messages = &prompter;
+    UiYield* uiYield = &yield;
     DirectoryLister* directories = nullptr;
     ContentReader* contents = nullptr;
     FileOperations* files = nullptr;

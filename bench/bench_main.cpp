@@ -14,7 +14,6 @@
 #include "figures.h"
 #include "measure.h"
 #include "platform/german_translation.h"
-#include "platform/memory_return.h"
 #include "synthetic_trees.h"
 
 namespace bench = kestrama::bench;
@@ -89,7 +88,6 @@ int main(int argc, char* argv[]) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    kestrama::returnLargeBlocksToTheSystem();  // as the program does at its start
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrama_bench"));

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "platform/german_translation.h"
-#include "platform/memory_return.h"
 #include "platform/message_prompter.h"
 #include "shell/version.h"
 
@@ -81,7 +80,6 @@ int runProgram(int argc, char* argv[]) {
 
     // Qt sees only the program's name: the command line is ours, and a folder must never be
     // taken for one of Qt's own options.
-    returnLargeBlocksToTheSystem();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     setApplicationIdentity();

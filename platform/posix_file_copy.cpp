@@ -15,10 +15,8 @@ using namespace posix_steps;
 
 namespace {
 
-// A copy is moved in pieces of this size, each a chance for the interface to get a turn:
-// small enough that a slow stick (20 MB/s) still lets the window have a turn every 50 ms,
-// large enough that the calls cost nothing on a fast disk.
-constexpr off_t kPieceBytes = off_t(1) << 20;
+// A copy is moved in pieces of this size, each a chance for the interface to get a turn.
+constexpr off_t kPieceBytes = off_t(16) << 20;
 // From this size on, the source is read ahead more eagerly.
 constexpr off_t kSequentialFrom = off_t(1) << 20;
 

@@ -97,7 +97,7 @@ FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath&
 
     struct stat targetInfo {};
     const bool targetExists =
-        ::fstatat(to.fd, to.name.constData(), &targetInfo, AT_SYMLINK_NOFOLLOW) == 0;
+        ::fstatat(to.fd(), to.name.constData(), &targetInfo, AT_SYMLINK_NOFOLLOW) == 0;
     if (!targetExists && errno != ENOENT) return failure(errno, targetPath);
     if (targetExists) {
         // The same file on both sides (one folder dropped twice, a hard link): nothing to do.
@@ -108,12 +108,12 @@ FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath&
         // Checked now to spare a copy that could not be used, and again as the copy takes
         // the name.
         if (existing == ExistingTarget::Replace)
-            if (FileResult unchanged = checkUnchanged(to.fd, to.name, target.seen, targetPath);
+            if (FileResult unchanged = checkUnchanged(to.fd(), to.name, target.seen, targetPath);
                 !unchanged.ok())
                 return unchanged;
     }
 
-    const CopyJob job{input.get(), sourceInfo, to.fd, source.full(), targetPath, progress};
+    const CopyJob job{input.get(), sourceInfo, to.fd(), source.full(), targetPath, progress};
     FileResult result =
         targetExists && existing == ExistingTarget::ReplacePlaceholder
             ? copyIntoPlaceholder(job, to.name, placeholder)

@@ -171,7 +171,6 @@ FileResult openParent(const SidePath& path, ParentDir& parent, OpenFolders& open
             return opened;
         parent.folder = open.keep(path.root, folder, std::move(dir));
     }
-    parent.fd = parent.folder->fd.get();
     return FileResult::success();
 }
 
@@ -181,10 +180,10 @@ FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, O
     ParentDir from;
     if (FileResult opened = openParent(source, from, open); !opened.ok()) return opened;
     const QByteArray path = source.full();
-    if (::fstatat(from.fd, from.name.constData(), &info, 0) != 0) return failure(errno, path);
+    if (::fstatat(from.fd(), from.name.constData(), &info, 0) != 0) return failure(errno, path);
     if (!S_ISREG(info.st_mode)) return failure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path);
     fd.reset(
-        ::openat(from.fd, from.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        ::openat(from.fd(), from.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.isOpen()) return failure(errno, path);
     if (::fstat(fd.get(), &info) != 0) return failure(errno, path);
     if (!S_ISREG(info.st_mode)) return failure(EINVAL, path);  // swapped since the check
@@ -254,7 +253,7 @@ PosixFileOperations::~PosixFileOperations() = default;
 FileResult PosixFileOperations::createDirectory(const SidePath& directory) {
     ParentDir parent;
     if (FileResult opened = openParent(directory, parent, *roots_); !opened.ok()) return opened;
-    if (::mkdirat(parent.fd, parent.name.constData(), 0777) != 0)
+    if (::mkdirat(parent.fd(), parent.name.constData(), 0777) != 0)
         return failure(errno, directory.full());
     noteChange(parent);
     return FileResult::success();
@@ -264,7 +263,7 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     created = {};
     ParentDir parent;
     if (FileResult opened = openParent(file, parent, *roots_); !opened.ok()) return opened;
-    const int dirFd = parent.fd;
+    const int dirFd = parent.fd();
     const QByteArray path = file.full();
     // An existing entry is never opened, and no file is made (and freed) only to find that.
     struct stat info {};
@@ -289,15 +288,15 @@ FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdent
     const QByteArray path = file.full();
     if (only.isValid()) {
         struct stat info {};
-        if (::fstatat(parent.fd, parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(parent.fd(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return failure(errno, path);
         if (identityOf(info) != only) return failure(EEXIST, path);
     }
-    if (FileResult unchanged = checkUnchanged(parent.fd, parent.name, file.seen, path);
+    if (FileResult unchanged = checkUnchanged(parent.fd(), parent.name, file.seen, path);
         !unchanged.ok())
         return unchanged;
     // Without AT_REMOVEDIR a directory is refused (EISDIR) and a link is removed itself.
-    if (::unlinkat(parent.fd, parent.name.constData(), 0) != 0) return failure(errno, path);
+    if (::unlinkat(parent.fd(), parent.name.constData(), 0) != 0) return failure(errno, path);
     noteChange(parent);
     return FileResult::success();
 }
@@ -309,8 +308,8 @@ FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const 
         return FileResult::success();  // no entry to share
     struct stat a {};
     struct stat b {};
-    if (::fstatat(first.fd, first.name.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
-        ::fstatat(second.fd, second.name.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(first.fd(), first.name.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(second.fd(), second.name.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0 ||
         identityOf(a) != identityOf(b))
         return FileResult::success();
     // One inode: one entry when it has no other name (the same folder reached twice, or a
@@ -318,7 +317,8 @@ FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const 
     // links are two entries: deleting one leaves the other.
     struct stat folderA {};
     struct stat folderB {};
-    const bool sameFolder = ::fstat(first.fd, &folderA) == 0 && ::fstat(second.fd, &folderB) == 0 &&
+    const bool sameFolder = ::fstat(first.fd(), &folderA) == 0 &&
+                            ::fstat(second.fd(), &folderB) == 0 &&
                             identityOf(folderA) == identityOf(folderB);
     if (a.st_nlink <= 1 || (sameFolder && first.name == second.name))
         return FileResult::refused(FailureCause::SameEntry, one.full());
@@ -386,13 +386,17 @@ int PosixFileOperations::syncFileSystem(int fd) {
 }
 
 void PosixFileOperations::noteChange(ParentDir& parent) {
-    if (parent.folder->noted) return;  // looked at since the last flush
-    parent.folder->noted = true;
+    if (parent.folder->noted) return;  // its file system is among those to flush
     struct stat info {};
-    if (::fstat(parent.fd, &info) != 0 || changedFileSystems_.count(info.st_dev)) return;
-    // syncfs needs a descriptor opened for reading; one that cannot be opened is not flushed.
-    UniqueFd readable(::openat(parent.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (readable.isOpen()) changedFileSystems_.emplace(info.st_dev, std::move(readable));
+    if (::fstat(parent.fd(), &info) != 0) return;  // tried again at the next change
+    if (!changedFileSystems_.count(info.st_dev)) {
+        // syncfs needs a descriptor opened for reading; one that cannot be opened is not
+        // flushed.
+        UniqueFd readable(::openat(parent.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!readable.isOpen()) return;
+        changedFileSystems_.emplace(info.st_dev, std::move(readable));
+    }
+    parent.folder->noted = true;
 }
 
 }  // namespace kestrama

@@ -63,9 +63,9 @@ private:
 
 // The folder that holds a path's last entry, and that entry's name.
 struct ParentDir {
-    int fd = -1;  // open while `folder` is held
     std::shared_ptr<OpenFolder> folder;
     QByteArray name;
+    int fd() const { return folder->fd.get(); }
 };
 
 // Walks from the root to the folder of the path's last entry. The root itself may be a

@@ -6,24 +6,17 @@
 
 #include "platform/error_reason.h"
 #include "platform/posix_file_operations.h"
+#include "support/full_disk.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 
 using kestrama::ExistingTarget;
 using kestrama::FileResult;
 using kestrama::SidePath;
+using kestrama::testing::FullDiskFileOperations;
 using kestrama::testing::TempTree;
 
 namespace {
-
-// A disk that is full from the first byte on.
-class FullDiskFileOperations final : public kestrama::PosixFileOperations {
-protected:
-    ssize_t copyChunk(int, int, off_t, size_t) override {
-        errno = ENOSPC;
-        return -1;
-    }
-};
 
 // The folder made read-only by a read-only bind mount over itself, as a write-protected
 // stick is; chmod would not do, since root may write anyway. Undone with the object.
@@ -120,7 +113,7 @@ private Q_SLOTS:
         QFETCH(bool, diskFull);
         QFETCH(QByteArray, sourceName);
         QFETCH(QString, reason);
-        FullDiskFileOperations fullDisk;
+        FullDiskFileOperations fullDisk(false);
         kestrama::PosixFileOperations plain;
         kestrama::FileOperations& files =
             diskFull ? static_cast<kestrama::FileOperations&>(fullDisk) : plain;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/posix_file_operations.h"
+#include "support/full_disk.h"
 #include "support/refused_system_calls.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
@@ -21,24 +22,10 @@ using kestrama::ExistingTarget;
 using kestrama::FileIdentity;
 using kestrama::FileResult;
 using kestrama::SidePath;
+using kestrama::testing::FullDiskFileOperations;
 using kestrama::testing::TempTree;
 
 namespace {
-
-// A disk that fills up halfway through a copy: the first write gets half its data out,
-// every later one fails.
-class FullDiskFileOperations final : public kestrama::PosixFileOperations {
-protected:
-    ssize_t copyChunk(int sourceFd, int targetFd, off_t offset, size_t size) override {
-        if (writes_++ == 0)
-            return PosixFileOperations::copyChunk(sourceFd, targetFd, offset, size / 2);
-        errno = ENOSPC;
-        return -1;
-    }
-
-private:
-    int writes_ = 0;
-};
 
 // The real layer, watched at its checkpoints.
 class WatchedCopy final : public kestrama::PosixFileOperations {
@@ -200,7 +187,7 @@ private Q_SLOTS:
         right_->addFile("a.txt", "the old target", old);
         right_->addDir("dir");
 
-        FullDiskFileOperations fullDisk;
+        FullDiskFileOperations fullDisk(true);
         kestrama::FileOperations& files =
             diskFull ? static_cast<kestrama::FileOperations&>(fullDisk) : files_;
         const FileResult result = files.copyFile(
@@ -280,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(right_->contents("new.bin"), QByteArray(600 * 1024, 'n'));
         QCOMPARE(QFileInfo(right_->path("new.bin")).lastModified(), old);
 
-        FullDiskFileOperations fullDisk;
+        FullDiskFileOperations fullDisk(true);
         QCOMPARE(maker.createEmptyFile(right("full.bin"), placeholder).code, 0);
         QCOMPARE(fullDisk
                      .copyFile(left("big.bin"), right("full.bin"),

@@ -14,11 +14,11 @@ QString clipboardText(const ComparisonList& list, RunView& view, qint32 rowCount
     for (qint32 i = 1; i <= rows; ++i) {
         const int row = i - 1;
         view.setProgress(double(i) * 100.0 / double(rowCount));
-        text += displayName(list.leftNativeView(row));
+        text += displayName(list.leftNative(row));
         text += u'\t';
         text += list.marker(row);
         text += u'\t';
-        text += displayName(list.rightNativeView(row));
+        text += displayName(list.rightNative(row));
         text += QLatin1String("\r\n");
     }
     return text;

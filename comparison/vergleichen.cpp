@@ -19,9 +19,10 @@ bool yieldUnlessSpeedCheck(RunContext& ctx) {
 }
 
 // Sets path to the root followed by the relative name; keeps the buffer's memory.
-void joinPath(QByteArray& path, const QByteArray& root, QByteArrayView name) {
+void joinPath(QByteArray& path, const QByteArray& root, const PathView& name) {
     path.resize(0);
-    path.append(root).append(name);
+    path.append(root);
+    name.appendTo(path);
 }
 
 // Writes the marker that judge returns for each row (a pointer; null when the judge was
@@ -59,14 +60,12 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
     // The full paths are made in the same two buffers for every pair.
     QByteArray leftPath, rightPath;
     const auto judge = [&](int row) -> const QString* {
-        const QByteArrayView left = ctx.list.leftNativeView(row);
-        const QByteArrayView right = ctx.list.rightNativeView(row);
-        if (left.isEmpty() || right.isEmpty()) {
+        if (!ctx.list.hasLeftName(row) || !ctx.list.hasRightName(row)) {
             ++outcome.orphans;
             return &orphan;
         }
-        joinPath(leftPath, ctx.roots.LeftDir, left);
-        joinPath(rightPath, ctx.roots.RightDir, right);
+        joinPath(leftPath, ctx.roots.LeftDir, ctx.list.leftNativeView(row));
+        joinPath(rightPath, ctx.roots.RightDir, ctx.list.rightNativeView(row));
         const ContentRelation relation = contents.compare(leftPath, rightPath);
         if (relation == ContentRelation::Stopped) return nullptr;
         ++*counters[std::size_t(relation)];
@@ -83,11 +82,11 @@ bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
     const QString& leftNewer = markerText(Marker::CopyToRight);
     const QString& sameMinute = markerText(Marker::Same);
     const auto judge = [&](int row) -> const QString* {
-        if (ctx.list.leftNativeView(row).isEmpty()) {
+        if (!ctx.list.hasLeftName(row)) {
             ++outcome.orphans;
             return &onlyRight;
         }
-        if (ctx.list.rightNativeView(row).isEmpty()) {
+        if (!ctx.list.hasRightName(row)) {
             ++outcome.orphans;
             return &onlyLeft;
         }

@@ -22,6 +22,12 @@ bool equalLowered(QByteArrayView name, QByteArrayView folded) {
     return true;
 }
 
+bool equalLowered(const PathView& name, QByteArrayView folded) {
+    const qsizetype split = name.folder().size();
+    return name.size() == folded.size() && equalLowered(name.folder(), folded.first(split)) &&
+           equalLowered(name.leaf(), folded.sliced(split));
+}
+
 std::size_t tableSizeFor(int rows) {
     std::size_t size = 16;
     while (size < std::size_t(rows) * 2) size *= 2;
@@ -46,11 +52,12 @@ RightMergeIndex::RightMergeIndex(const ComparisonList& list)
     // From the last row up, so each chain runs in display order.
     QByteArray folded;  // reused: plain ASCII names are folded without a new string each
     for (int row = list.size() - 1; row >= 0; --row) {
-        const QByteArrayView name = list.leftNativeView(row);
-        if (name.isEmpty()) continue;
-        if (isAscii(name)) {
-            folded.resize(name.size());
-            for (qsizetype i = 0; i < name.size(); ++i) folded[i] = asciiLower(name[i]);
+        if (!list.hasLeftName(row)) continue;
+        const PathView name = list.leftNativeView(row);
+        if (name.isAscii()) {
+            folded.resize(0);
+            name.appendTo(folded);
+            for (char& c : folded) c = asciiLower(c);
         } else {
             folded = foldedName(name.toByteArray());
         }
@@ -61,8 +68,8 @@ RightMergeIndex::RightMergeIndex(const ComparisonList& list)
 }
 
 bool RightMergeIndex::foldsTo(int row, QByteArrayView folded) const {
-    const QByteArrayView name = list_.leftNativeView(row);
-    if (isAscii(name)) return equalLowered(name, folded);
+    const PathView name = list_.leftNativeView(row);
+    if (name.isAscii()) return equalLowered(name, folded);
     return foldedName(name.toByteArray()) == folded;
 }
 

@@ -107,11 +107,11 @@ QString ComparisonList::text(int row, ListColumn column) const {
     const ListRow& r = rows_[std::size_t(row)];
     switch (column) {
         case ListColumn::LeftName:
-            return displayName(names_.view(r.left));
+            return displayName(names_.view(r.left).toByteArray());
         case ListColumn::Marker:
             return markerTexts_[r.marker];
         case ListColumn::RightName:
-            return displayName(names_.view(r.right));
+            return displayName(names_.view(r.right).toByteArray());
         case ListColumn::Spare:
             return {};
         case ListColumn::LeftStamp:
@@ -213,7 +213,7 @@ void ComparisonList::cellChanged(int row, ListColumn column) {
 
 int ComparisonList::findRowCaseInsensitive(const QString& text) const {
     for (int row = 0; row < size(); ++row)
-        if (QString::compare(displayName(leftNativeView(row)), text, Qt::CaseInsensitive) == 0)
+        if (QString::compare(displayName(leftNativeView(row).toByteArray()), text, Qt::CaseInsensitive) == 0)
             return row;
     return -1;
 }
@@ -263,15 +263,21 @@ void ComparisonList::compactNames() {
     // take up most of it (a long series of right drops, a synchronisation).
     qsizetype live = 0;
     for (const ListRow& row : rows_) {
-        live += names_.view(row.left).size();
-        if (row.right != row.left) live += names_.view(row.right).size();
+        live += PathStore::storedBytesOf(names_.view(row.left));
+        if (row.right != row.left) live += PathStore::storedBytesOf(names_.view(row.right));
     }
     if (names_.storedBytes() < 2 * live + tuning_.compactionSlack) return;
-    NameStore compacted;
+    PathStore compacted;
+    QByteArray path;  // reused
+    const auto copied = [&](PathStore::Ref ref) {
+        path.resize(0);
+        names_.view(ref).appendTo(path);
+        return compacted.add(path);
+    };
     for (ListRow& row : rows_) {
         const bool shared = row.right == row.left;
-        row.left = compacted.add(names_.view(row.left));
-        row.right = shared ? row.left : compacted.add(names_.view(row.right));
+        row.left = copied(row.left);
+        row.right = shared ? row.left : copied(row.right);
     }
     names_ = std::move(compacted);
 }

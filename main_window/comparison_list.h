@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "main_window/list_tuning.h"
-#include "main_window/name_store.h"
+#include "main_window/path_store.h"
 #include "main_window/packed_stamp.h"
 #include "platform/file_identity.h"
 
@@ -44,10 +44,10 @@ private:
 };
 
 // One row. Names are the native bytes of the relative paths, joined by '/', kept in the
-// list's name store; a right name equal to the left one is the same entry there.
+// list's path store; a right name equal to the left one is the same entry there.
 struct ListRow {
-    NameStore::Ref left = NameStore::kEmpty;
-    NameStore::Ref right = NameStore::kEmpty;
+    PathStore::Ref left = PathStore::kEmpty;
+    PathStore::Ref right = PathStore::kEmpty;
     PackedStamp leftStamp;
     PackedStamp rightStamp;
     quint16 marker = 0;  // index into the list's marker texts; 0 is the empty text
@@ -86,13 +86,15 @@ public:
     void setText(int row, ListColumn column, const QString& text);
     QByteArray leftNative(int row) const { return leftNativeView(row).toByteArray(); }
     QByteArray rightNative(int row) const { return rightNativeView(row).toByteArray(); }
-    // The same without a copy: valid only until the list changes.
-    QByteArrayView leftNativeView(int row) const {
+    // The same without a copy, as folder and file name: valid only until the list changes.
+    PathView leftNativeView(int row) const {
         return names_.view(rows_[std::size_t(row)].left);
     }
-    QByteArrayView rightNativeView(int row) const {
+    PathView rightNativeView(int row) const {
         return names_.view(rows_[std::size_t(row)].right);
     }
+    bool hasLeftName(int row) const { return rows_[std::size_t(row)].left != PathStore::kEmpty; }
+    bool hasRightName(int row) const { return rows_[std::size_t(row)].right != PathStore::kEmpty; }
     // A name set anew has no reading yet: the side's fingerprint becomes 0.
     void setLeftNative(int row, const QByteArray& name);
     void setRightNative(int row, const QByteArray& name);
@@ -173,7 +175,7 @@ private:
         FileFingerprint right = 0;
     };
     std::vector<Readings> readings_;
-    NameStore names_;
+    PathStore names_;
     std::vector<StampText> oddStamps_;  // stamps not in the usual form, see PackedStamp
     QStringList markerTexts_;
     std::array<QString, kListColumnCount> headers_;

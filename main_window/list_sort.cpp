@@ -34,14 +34,16 @@ struct SortEntry {
     // The key's bytes from the depth being sorted, eight to a word, inverted when descending.
     quint64 words[kWords];
     quint32 row;
-    NameStore::Ref name;  // name columns only
+    PathStore::Ref name;  // name columns only
 };
 static_assert(sizeof(SortEntry) == 8 * kWords + 8);
 
 constexpr qsizetype kWordBytes = 8;
 constexpr qsizetype kEntryBytes = kWordBytes * kWords;
-// How many rows ahead a walk in random order asks for the memory it will need.
+// How many rows ahead a walk in random order asks for the memory it will need, in each of
+// the steps that reading a key takes.
 constexpr std::ptrdiff_t kAhead = 16;
+constexpr int kPrefetchSteps = 3;
 // Groups this small are sorted by whole keys at once.
 constexpr std::ptrdiff_t kSmallGroup = 16;
 
@@ -56,26 +58,27 @@ quint64 lowerEight(quint64 x) {
 
 // A key's bytes, and whether ASCII letters still have to be lowered on the way.
 struct KeyBytes {
-    const char* data;
-    qsizetype size;
+    PathView bytes;
     bool lower;
 };
 
 // Eight bytes of a key from offset on, zero-padded: keys hold no zero byte, so a key that
 // ends sorts before every longer one, and a word whose last byte is zero ends its key.
 quint64 wordOf(const KeyBytes& key, qsizetype offset) {
-    const qsizetype available = key.size - offset;
-    if (available >= 8) {
-        quint64 eight;
-        std::memcpy(&eight, key.data + offset, 8);
-        return qFromBigEndian(key.lower ? lowerEight(eight) : eight);
+    const QByteArrayView folder = key.bytes.folder();
+    const QByteArrayView leaf = key.bytes.leaf();
+    quint64 eight = 0;
+    if (offset + 8 <= folder.size()) {
+        std::memcpy(&eight, folder.data() + offset, 8);
+    } else if (offset >= folder.size() && offset - folder.size() + 8 <= leaf.size()) {
+        std::memcpy(&eight, leaf.data() + (offset - folder.size()), 8);
+    } else {
+        char bytes[8] = {};
+        key.bytes.copy(offset, std::min<qsizetype>(key.bytes.size() - offset, 8), bytes);
+        std::memcpy(&eight, bytes, 8);
     }
-    quint64 packed = 0;
-    for (qsizetype i = 0; i < 8; ++i) {
-        const char c = i < available ? key.data[offset + i] : '\0';
-        packed = (packed << 8) | uchar(key.lower ? asciiLower(c) : c);
-    }
-    return packed;
+    // Lowering works byte by byte, so it may come before the byte order is fixed.
+    return qFromBigEndian(key.lower ? lowerEight(eight) : eight);
 }
 
 bool endsKey(quint64 word) {
@@ -84,7 +87,22 @@ bool endsKey(quint64 word) {
 
 void fillWords(const KeyBytes& key, qsizetype depth, quint64* words) {
     for (int w = 0; w < kWords; ++w)
-        words[w] = depth + w * kWordBytes < key.size ? wordOf(key, depth + w * kWordBytes) : 0;
+        words[w] = depth + w * kWordBytes < key.bytes.size() ? wordOf(key, depth + w * kWordBytes)
+                                                               : 0;
+}
+
+// Byte order of two paths, without making either whole.
+int compareBytes(const PathView& x, const PathView& y) {
+    const qsizetype common = std::min(x.size(), y.size());
+    constexpr qsizetype kStep = 64;
+    char a[kStep], b[kStep];
+    for (qsizetype at = 0; at < common; at += kStep) {
+        const qsizetype n = std::min(kStep, common - at);
+        x.copy(at, n, a);
+        y.copy(at, n, b);
+        if (const int c = std::memcmp(a, b, std::size_t(n)); c != 0) return c;
+    }
+    return int(x.size() > y.size()) - int(x.size() < y.size());
 }
 
 // The keys of a name column: a plain ASCII name is its own key, lowered as it is read; any
@@ -92,39 +110,36 @@ void fillWords(const KeyBytes& key, qsizetype depth, quint64* words) {
 // the rows themselves are not read again at every level.
 class NameKeys {
 public:
-    NameKeys(const std::vector<ListRow>& rows, const NameStore& names, bool left)
+    NameKeys(const std::vector<ListRow>& rows, const PathStore& names, bool left)
         : rows_(rows), names_(names), left_(left) {}
     void start(SortEntry& entry) const {
         entry.name = left_ ? rows_[entry.row].left : rows_[entry.row].right;
     }
-    void prefetch(const SortEntry& entry) const { names_.prefetch(entry.name); }
+    void prefetch(const SortEntry& entry, int step) const { names_.prefetch(entry.name, step); }
     void load(const SortEntry& entry, qsizetype depth, quint64* words) const {
         fillWords(key(entry), depth, words);
     }
     bool ends(quint64 word) const { return endsKey(word); }
     // Rows whose folded names are equal: by the exact text (UTF-8 bytes are in code point order).
     int exactCompare(const SortEntry& a, const SortEntry& b) const {
-        const QByteArrayView x = names_.view(a.name);
-        const QByteArrayView y = names_.view(b.name);
-        const qsizetype common = std::min(x.size(), y.size());
-        const int c = common > 0 ? std::memcmp(x.data(), y.data(), std::size_t(common)) : 0;
-        return c != 0 ? c : int(x.size() > y.size()) - int(x.size() < y.size());
+        return compareBytes(names_.view(a.name), names_.view(b.name));
     }
 
 private:
     KeyBytes key(const SortEntry& entry) const {
-        const QByteArrayView name = names_.view(entry.name);
-        if (isAscii(name)) return {name.data(), name.size(), true};
+        const PathView name = names_.view(entry.name);
+        if (name.isAscii()) return {name, true};
         auto found = folded_.find(entry.name);
         if (found == folded_.end())
-            found = folded_.emplace(entry.name, displayName(name).toCaseFolded().toUtf8()).first;
-        return {found->second.constData(), found->second.size(), false};
+            found = folded_.emplace(entry.name, displayName(name.toByteArray()).toCaseFolded().toUtf8())
+                        .first;
+        return {PathView({}, found->second), false};
     }
 
     const std::vector<ListRow>& rows_;
-    const NameStore& names_;
+    const PathStore& names_;
     bool left_;
-    mutable std::unordered_map<NameStore::Ref, QByteArray> folded_;
+    mutable std::unordered_map<PathStore::Ref, QByteArray> folded_;
 };
 
 // The keys of a timestamp column. A stamp in the usual form is a number in the order of its
@@ -138,7 +153,7 @@ public:
             if (stamp(row).value() & PackedStamp::kPoolFlag) byText_ = true;
     }
     void start(SortEntry&) const {}
-    void prefetch(const SortEntry&) const {}
+    void prefetch(const SortEntry&, int) const {}
     void load(const SortEntry& entry, qsizetype depth, quint64* words) const {
         if (!byText_) {
             std::fill(words, words + kWords, 0);
@@ -147,7 +162,7 @@ public:
         }
         const int row = int(entry.row);
         const StampText text = left_ ? list_.leftStamp(row) : list_.rightStamp(row);
-        fillWords({text.data(), text.length(), false}, depth, words);
+        fillWords({PathView({}, QByteArrayView(text.data(), text.length())), false}, depth, words);
     }
     bool ends(quint64 word) const { return !byText_ || endsKey(word); }
     int exactCompare(const SortEntry&, const SortEntry&) const { return 0; }
@@ -169,7 +184,9 @@ public:
     // Orders entries [begin, end), whose keys are known to be equal before depth.
     void sort(SortEntry* begin, SortEntry* end, qsizetype depth) const {
         for (SortEntry* e = begin; e != end; ++e) {
-            if (end - e > kAhead) keys_.prefetch(e[kAhead]);
+            for (int step = 0; step < kPrefetchSteps; ++step)
+                if (end - e > (kPrefetchSteps - step) * kAhead)
+                    keys_.prefetch(e[(kPrefetchSteps - step) * kAhead], step);
             keys_.load(*e, depth, e->words);
             if (descending_)
                 for (quint64& word : e->words) word = ~word;
@@ -267,7 +284,7 @@ Order orderByKeys(const Keys& keys, std::size_t n, bool descending) {
     auto entries = std::make_unique_for_overwrite<SortEntry[]>(n);
     for (std::size_t i = 0; i < n; ++i) {
         entries[i].row = quint32(i);
-        entries[i].name = NameStore::kEmpty;
+        entries[i].name = PathStore::kEmpty;
         keys.start(entries[i]);
     }
     KeySort<Keys>(keys, descending).sort(entries.get(), entries.get() + n, 0);

@@ -22,20 +22,23 @@ char* NameStore::reserve(qsizetype bytes, Ref& ref) {
     return at;
 }
 
-NameStore::Ref NameStore::add(QByteArrayView bytes) {
-    if (bytes.isEmpty()) return kEmpty;
-    const bool isLong = bytes.size() >= kLongLength;
+NameStore::Ref NameStore::add(QByteArrayView first, QByteArrayView second) {
+    const qsizetype length = first.size() + second.size();
+    if (length == 0) return kEmpty;
+    const bool isLong = length >= kLongLength;
     const qsizetype header = isLong ? 6 : 2;
     Ref ref = kEmpty;
-    char* at = reserve(header + bytes.size(), ref);
-    const quint16 shortLength = isLong ? kLongLength : quint16(bytes.size());
+    char* at = reserve(header + length, ref);
+    const quint16 shortLength = isLong ? kLongLength : quint16(length);
     std::memcpy(at, &shortLength, 2);
     if (isLong) {
-        const quint32 longLength = quint32(bytes.size());
+        const quint32 longLength = quint32(length);
         std::memcpy(at + 2, &longLength, 4);
     }
-    std::memcpy(at + header, bytes.data(), std::size_t(bytes.size()));
-    storedBytes_ += header + bytes.size();
+    if (!first.isEmpty()) std::memcpy(at + header, first.data(), std::size_t(first.size()));
+    if (!second.isEmpty())
+        std::memcpy(at + header + first.size(), second.data(), std::size_t(second.size()));
+    storedBytes_ += header + length;
     return ref;
 }
 

@@ -18,7 +18,9 @@ public:
 
     // Throws std::length_error when the store is full (4 GiB of names; the drop that meets
     // it refuses the rest of its files) and std::bad_alloc when memory runs out.
-    Ref add(QByteArrayView bytes);
+    Ref add(QByteArrayView bytes) { return add(bytes, {}); }
+    // Stores the two pieces as one string.
+    Ref add(QByteArrayView first, QByteArrayView second);
     // Valid until clear() (or the store's end); never moves while more is added.
     QByteArrayView view(Ref ref) const {
         if (ref == kEmpty) return {};
@@ -36,6 +38,10 @@ public:
     }
     void clear();
     qsizetype storedBytes() const { return storedBytes_; }
+    // What a string of this length adds to storedBytes().
+    static qsizetype storedBytesOf(qsizetype length) {
+        return length + (length >= kLongLength ? 6 : 2);
+    }
     // Lowers the number of blocks every store may use, so that a test meets a full store
     // without gigabytes of names; 0 restores the real limit.
     static void limitBlocksForTesting(quint32 blocks) {

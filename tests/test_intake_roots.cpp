@@ -190,8 +190,9 @@ private Q_SLOTS:
         TempTree tree;
         QString folder = "r";
         for (int level = 0; level < 10; ++level) folder += "/" + QString(200, QChar('a' + level));
-        for (int i = 0; i < 900; ++i) tree.addFile(folder + QStringLiteral("/f%1").arg(i));
-        const SmallNameStores small(1);  // 1 MiB: room for some 500 of these 2 KB names
+        // Each folder's path is kept once: 900 folders of 2 KB paths, one file in each.
+        for (int i = 0; i < 900; ++i) tree.addFile(folder + QStringLiteral("/d%1/f").arg(i));
+        const SmallNameStores small(1);  // 1 MiB: room for some 500 of these 2 KB paths
 
         dropFolder(tree.nativeRoot() + "/r", kLeftX);
 

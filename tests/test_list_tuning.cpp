@@ -189,9 +189,9 @@ private Q_SLOTS:
 
         int rebuilds = 0;
         for (int drop = 0; drop < 8; ++drop) {
-            const char* before = run.list.leftNativeView(run.list.size() - 1).data();
+            const char* before = run.list.leftNativeView(run.list.size() - 1).leaf().data();
             dropFolder(run, run.right.root(), false);
-            if (run.list.leftNativeView(run.list.size() - 1).data() != before) ++rebuilds;
+            if (run.list.leftNativeView(run.list.size() - 1).leaf().data() != before) ++rebuilds;
 
             std::set<QString> shownLeft, shownRight;
             for (int row = 0; row < run.list.size(); ++row) {

@@ -2,8 +2,10 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <numeric>
+#include <system_error>
 #include <unordered_map>
 
 #include "main_window/ascii_case.h"
@@ -44,6 +46,8 @@ constexpr qsizetype kEntryBytes = kWordBytes * kWords;
 // the steps that reading a key takes.
 constexpr std::ptrdiff_t kAhead = 16;
 constexpr int kPrefetchSteps = 3;
+// From this many rows on, a sort takes a second thread.
+constexpr std::size_t kTwoThreadsFrom = 65536;
 // Groups this small are sorted by whole keys at once.
 constexpr std::ptrdiff_t kSmallGroup = 16;
 
@@ -183,6 +187,24 @@ public:
 
     // Orders entries [begin, end), whose keys are known to be equal before depth.
     void sort(SortEntry* begin, SortEntry* end, qsizetype depth) const {
+        load(begin, end, depth);
+        sortLoaded(begin, end, depth, 0);
+    }
+
+    // The same on two threads, the other one sorting with `other` (keys of its own: their
+    // caches are not shared). Each loads half of the keys; then the entries are split at the
+    // median of a sample, and each thread sorts one part. A sort waits for memory at nearly
+    // every name, so a second core takes off much of its time.
+    void sortInTwo(SortEntry* begin, SortEntry* end, const KeySort& other) const {
+        SortEntry* const half = begin + (end - begin) / 2;
+        besideEachOther([&] { other.load(begin, half, 0); }, [&] { load(half, end, 0); });
+        SortEntry* const split = splitAtSampleMedian(begin, end);
+        besideEachOther([&] { other.sortLoaded(begin, split, 0, 0); },
+                        [&] { sortLoaded(split, end, 0, 0); });
+    }
+
+private:
+    void load(SortEntry* begin, SortEntry* end, qsizetype depth) const {
         for (SortEntry* e = begin; e != end; ++e) {
             for (int step = 0; step < kPrefetchSteps; ++step)
                 if (end - e > (kPrefetchSteps - step) * kAhead)
@@ -191,10 +213,38 @@ public:
             if (descending_)
                 for (quint64& word : e->words) word = ~word;
         }
-        sortLoaded(begin, end, depth, 0);
     }
 
-private:
+    static bool loadedLess(const SortEntry& a, const SortEntry& b) {
+        return std::lexicographical_compare(a.words, a.words + kWords, b.words, b.words + kWords);
+    }
+
+    // Entries whose loaded words are below the median of a sample first, the others after:
+    // equal words stay on one side, so each side sorts alone.
+    static SortEntry* splitAtSampleMedian(SortEntry* begin, SortEntry* end) {
+        constexpr std::ptrdiff_t kSample = 63;
+        SortEntry sample[kSample];
+        for (std::ptrdiff_t i = 0; i < kSample; ++i) sample[i] = begin[(end - begin) * i / kSample];
+        std::nth_element(sample, sample + kSample / 2, sample + kSample, loadedLess);
+        const SortEntry pivot = sample[kSample / 2];
+        return std::partition(begin, end,
+                              [&pivot](const SortEntry& e) { return loadedLess(e, pivot); });
+    }
+
+    // Runs there on a thread of its own and here on this one; both in turn when no thread
+    // can be had.
+    template <typename There, typename Here>
+    static void besideEachOther(There there, Here here) {
+        std::future<void> done;
+        try {
+            done = std::async(std::launch::async, there);
+        } catch (const std::system_error&) {
+            there();
+        }
+        here();
+        if (done.valid()) done.get();
+    }
+
     bool ends(quint64 word) const { return keys_.ends(descending_ ? ~word : word); }
 
     // Three-way partitions by word w of the loaded bytes: the smaller and the larger part go
@@ -287,7 +337,13 @@ Order orderByKeys(const Keys& keys, std::size_t n, bool descending) {
         entries[i].name = PathStore::kEmpty;
         keys.start(entries[i]);
     }
-    KeySort<Keys>(keys, descending).sort(entries.get(), entries.get() + n, 0);
+    const KeySort<Keys> sorter(keys, descending);
+    if (n < kTwoThreadsFrom) {
+        sorter.sort(entries.get(), entries.get() + n, 0);
+    } else {
+        const Keys otherKeys = keys;
+        sorter.sortInTwo(entries.get(), entries.get() + n, KeySort<Keys>(otherKeys, descending));
+    }
     Order order = std::make_unique_for_overwrite<quint32[]>(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].row;
     return order;

@@ -208,7 +208,8 @@ private Q_SLOTS:
         QVERIFY(run.prompter.asked.isEmpty());
     }
 
-    // A shuffled list of 100,000 names sorts as a stable sort of the shown names does.
+    // A shuffled list of 100,000 names (enough for a sort on two threads) sorts as a stable
+    // sort of the shown names does.
     void largeShuffledSortMatchesStableSort_data() {
         QTest::addColumn<bool>("descending");
         QTest::newRow("ascending") << false;

@@ -213,7 +213,8 @@ void ComparisonList::cellChanged(int row, ListColumn column) {
 
 int ComparisonList::findRowCaseInsensitive(const QString& text) const {
     for (int row = 0; row < size(); ++row)
-        if (QString::compare(displayName(leftNativeView(row).toByteArray()), text, Qt::CaseInsensitive) == 0)
+        if (QString::compare(displayName(leftNativeView(row).toByteArray()), text,
+                             Qt::CaseInsensitive) == 0)
             return row;
     return -1;
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "main_window/list_tuning.h"
-#include "main_window/path_store.h"
 #include "main_window/packed_stamp.h"
+#include "main_window/path_store.h"
 #include "platform/file_identity.h"
 
 namespace kestrama {
@@ -87,12 +87,8 @@ public:
     QByteArray leftNative(int row) const { return leftNativeView(row).toByteArray(); }
     QByteArray rightNative(int row) const { return rightNativeView(row).toByteArray(); }
     // The same without a copy, as folder and file name: valid only until the list changes.
-    PathView leftNativeView(int row) const {
-        return names_.view(rows_[std::size_t(row)].left);
-    }
-    PathView rightNativeView(int row) const {
-        return names_.view(rows_[std::size_t(row)].right);
-    }
+    PathView leftNativeView(int row) const { return names_.view(rows_[std::size_t(row)].left); }
+    PathView rightNativeView(int row) const { return names_.view(rows_[std::size_t(row)].right); }
     bool hasLeftName(int row) const { return rows_[std::size_t(row)].left != PathStore::kEmpty; }
     bool hasRightName(int row) const { return rows_[std::size_t(row)].right != PathStore::kEmpty; }
     // A name set anew has no reading yet: the side's fingerprint becomes 0.

@@ -91,8 +91,8 @@ bool endsKey(quint64 word) {
 
 void fillWords(const KeyBytes& key, qsizetype depth, quint64* words) {
     for (int w = 0; w < kWords; ++w)
-        words[w] = depth + w * kWordBytes < key.bytes.size() ? wordOf(key, depth + w * kWordBytes)
-                                                               : 0;
+        words[w] =
+            depth + w * kWordBytes < key.bytes.size() ? wordOf(key, depth + w * kWordBytes) : 0;
 }
 
 // Byte order of two paths, without making either whole.
@@ -135,8 +135,9 @@ private:
         if (name.isAscii()) return {name, true};
         auto found = folded_.find(entry.name);
         if (found == folded_.end())
-            found = folded_.emplace(entry.name, displayName(name.toByteArray()).toCaseFolded().toUtf8())
-                        .first;
+            found =
+                folded_.emplace(entry.name, displayName(name.toByteArray()).toCaseFolded().toUtf8())
+                    .first;
         return {PathView({}, found->second), false};
     }
 

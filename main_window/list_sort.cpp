@@ -116,6 +116,8 @@ class NameKeys {
 public:
     NameKeys(const std::vector<ListRow>& rows, const PathStore& names, bool left)
         : rows_(rows), names_(names), left_(left) {}
+    // The same keys with a cache of their own, for another thread.
+    NameKeys fresh() const { return NameKeys(rows_, names_, left_); }
     void start(SortEntry& entry) const {
         entry.name = left_ ? rows_[entry.row].left : rows_[entry.row].right;
     }
@@ -157,6 +159,7 @@ public:
         for (const ListRow& row : rows)
             if (stamp(row).value() & PackedStamp::kPoolFlag) byText_ = true;
     }
+    StampKeys fresh() const { return *this; }
     void start(SortEntry&) const {}
     void prefetch(const SortEntry&, int) const {}
     void load(const SortEntry& entry, qsizetype depth, quint64* words) const {
@@ -342,7 +345,7 @@ Order orderByKeys(const Keys& keys, std::size_t n, bool descending) {
     if (n < kTwoThreadsFrom) {
         sorter.sort(entries.get(), entries.get() + n, 0);
     } else {
-        const Keys otherKeys = keys;
+        const Keys otherKeys = keys.fresh();
         sorter.sortInTwo(entries.get(), entries.get() + n, KeySort<Keys>(otherKeys, descending));
     }
     Order order = std::make_unique_for_overwrite<quint32[]>(n);

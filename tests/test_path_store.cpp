@@ -30,6 +30,7 @@ private Q_SLOTS:
 
         PathStore store;
         std::vector<PathStore::Ref> refs;
+        refs.reserve(paths.size());
         for (const QByteArray& path : paths) refs.push_back(store.add(path));
         QCOMPARE(store.add(QByteArray()), PathStore::kEmpty);
         QVERIFY(store.view(PathStore::kEmpty).isEmpty());

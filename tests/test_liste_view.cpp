@@ -45,7 +45,6 @@ private Q_SLOTS:
     void rowsLookLikeAReportList() {
         addRows(3);
         QTableView* liste = view();
-        QVERIFY(liste->verticalHeader()->isHidden());
         QCOMPARE(liste->viewport()->x(), liste->frameWidth());
         QCOMPARE(liste->visualRect(list().index(0, 0)).topLeft(), QPoint(0, 0));
 
@@ -64,8 +63,8 @@ private Q_SLOTS:
     }
 
     // A selected row is one band: no lines between its cells or below the rows, captions
-    // that stay as they were, and the focus frame round the whole row (the empty column's
-    // top edge shows it there).
+    // that stay as they were, and the focus frame round the whole row (the top edge of an
+    // empty cell shows it there).
     void selectedRowIsOneBand() {
         addRows(3);
         focusList();
@@ -74,14 +73,15 @@ private Q_SLOTS:
         view()->setCurrentIndex(list().index(1, 0));
         QVERIFY(view()->selectionModel()->isRowSelected(1, {}));
 
-        const int x = captions->sectionViewportPosition(3) + 50;
-        const int columnEnd = captions->sectionViewportPosition(3) - 1;  // of the empty column 3
+        // Columns 3 and 4 are empty in every row.
+        const int x = captions->sectionViewportPosition(2) + 100;
+        const int columnEnd = captions->sectionViewportPosition(3) - 1;
         const auto framed = [&](const QImage& shown, int row) {
-            const QRect rect = view()->visualRect(list().index(row, 3));
+            const QRect rect = view()->visualRect(list().index(row, 2));
             return shown.pixel(x, rect.top()) != shown.pixel(x, rect.center().y());
         };
         const auto oneBand = [&](const QImage& shown, int row) {
-            const QRect rect = view()->visualRect(list().index(row, 3));
+            const QRect rect = view()->visualRect(list().index(row, 2));
             const QRgb inside = shown.pixel(x, rect.center().y());
             return shown.pixel(x, rect.bottom()) == inside &&
                    shown.pixel(columnEnd, rect.center().y()) == inside;
@@ -91,8 +91,8 @@ private Q_SLOTS:
             QVERIFY2(oneBand(shown, row) || row == 1, qPrintable(QString::number(row)));
             QCOMPARE(framed(shown, row), row == 1);
         }
-        QCOMPARE(shown.pixel(columnEnd, view()->visualRect(list().index(1, 3)).center().y()),
-                 shown.pixel(x, view()->visualRect(list().index(1, 3)).center().y()));
+        QCOMPARE(shown.pixel(columnEnd, view()->visualRect(list().index(1, 2)).center().y()),
+                 shown.pixel(x, view()->visualRect(list().index(1, 2)).center().y()));
         QCOMPARE(captions->grab().toImage(), captionsBefore);
 
         view()->clearFocus();

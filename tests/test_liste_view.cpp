@@ -1,6 +1,4 @@
-#include <QApplication>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -10,8 +8,6 @@
 #include "support/list_rows.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
-
-using kestrama::ListColumn;
 
 // What the list shows and how it answers the keyboard, where a table differs from the
 // report list it replaces.

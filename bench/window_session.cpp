@@ -6,8 +6,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -45,7 +45,8 @@ double WindowSession::dropLeft(const QByteArray& folder) {
 }
 
 double WindowSession::dropRight(const QByteArray& folder) {
-    const int firstColumn = control<QTreeView>(form_.get(), "Liste")->header()->sectionSize(0);
+    const int firstColumn =
+        control<QTableView>(form_.get(), "Liste")->horizontalHeader()->sectionSize(0);
     return drop(folder, firstColumn + 10);
 }
 

@@ -126,7 +126,7 @@ void Vergleichen(RunContext& ctx, bool mode) {
     outcome.rowCount = ctx.list.size();
 
     // No batch here: a single changed cell costs the view little, while a changed range
-    // makes a tree view repaint and search its rows at every yield.
+    // makes the view repaint all its visible rows at every yield.
     const bool completed =
         mode ? kestrama::compareBinary(ctx, outcome) : kestrama::compareAges(ctx, outcome);
 

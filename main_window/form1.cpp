@@ -111,7 +111,7 @@ void Form1::createList() {
     Liste->setPalette(QApplication::palette(Liste));
     const int widths[kestrama::kListColumnCount] = {252, 13, 252, 4444, 0, 0};
     for (int c = 0; c < kestrama::kListColumnCount; ++c)
-        Liste->header()->resizeSection(c, widths[c]);
+        Liste->horizontalHeader()->resizeSection(c, widths[c]);
 }
 
 // The buttons, the mode options and the filter box below the list.

@@ -5,15 +5,39 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <memory>
 
 namespace kestrama {
+namespace {
 
-ListeView::ListeView(QWidget* parent) : QTreeView(parent) {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+// Paints the cells as parts of one row: the style joins their selection, and the focus
+// frame is the view's, round the whole row.
+class RowCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+        const int last = index.model()->columnCount(index.parent()) - 1;
+        option->viewItemPosition = index.column() == 0      ? QStyleOptionViewItem::Beginning
+                                   : index.column() == last ? QStyleOptionViewItem::End
+                                                            : QStyleOptionViewItem::Middle;
+    }
+};
+
+}  // namespace
+
+ListeView::ListeView(QWidget* parent) : QTableView(parent) {
+    setItemDelegate(new RowCellDelegate(this));
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);  // Tab leaves the list, as it leaves any other control
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);  // column 4 is 4444 wide
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -24,8 +48,15 @@ ListeView::ListeView(QWidget* parent) : QTreeView(parent) {
     setDragDropMode(QAbstractItemView::DropOnly);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    QHeaderView* head = header();
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(0);
+    fitRowHeight();
+
+    QHeaderView* head = horizontalHeader();
     head->setSectionsClickable(true);
+    head->setHighlightSections(false);  // a selected row would make every caption bold
     head->setSortIndicatorShown(false);
     head->setStretchLastSection(false);
     head->setSectionsMovable(false);
@@ -54,7 +85,61 @@ int ListeView::selectedRow() const {
 }
 
 int ListeView::headerWidth(int column) const {
-    return header()->sectionSize(column);
+    return horizontalHeader()->sectionSize(column);
+}
+
+void ListeView::fitRowHeight() {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Ag");
+    const QSize cell = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this);
+    verticalHeader()->setDefaultSectionSize(cell.height());
+}
+
+void ListeView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitRowHeight();
+}
+
+QModelIndex ListeView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    const int rows = model() ? model()->rowCount() : 0;
+    if ((action == MoveHome || action == MoveEnd) && rows > 0)
+        return model()->index(action == MoveHome ? 0 : rows - 1, qMax(current.column(), 0));
+    return QTableView::moveCursor(action, modifiers);
+}
+
+QRect ListeView::rowRect(int row) const {
+    return {-horizontalOffset(), rowViewportPosition(row), horizontalHeader()->length(),
+            rowHeight(row)};
+}
+
+void ListeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (previous.isValid()) viewport()->update(rowRect(previous.row()));
+    if (current.isValid()) viewport()->update(rowRect(current.row()));
+}
+
+void ListeView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    drawRowFocus();
+}
+
+void ListeView::drawRowFocus() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !(hasFocus() || viewport()->hasFocus())) return;
+    QStyleOptionViewItem view;
+    initViewItemOption(&view);
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(view);
+    frame.state |= QStyle::State_KeyboardFocusChange;
+    const bool selected = selectionModel() && selectionModel()->isSelected(current);
+    frame.backgroundColor = view.palette.color(isEnabled() ? QPalette::Normal : QPalette::Disabled,
+                                               selected ? QPalette::Highlight : QPalette::Window);
+    frame.rect = rowRect(current.row());
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 bool ListeView::event(QEvent* event) {
@@ -69,7 +154,7 @@ bool ListeView::event(QEvent* event) {
             return true;
         }
         default:
-            return QTreeView::event(event);
+            return QTableView::event(event);
     }
 }
 
@@ -133,7 +218,7 @@ void ListeView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 void ListeView::requestMenuForSelectedRow() {

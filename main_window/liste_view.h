@@ -1,17 +1,19 @@
 #pragma once
 
-#include <QTreeView>
+#include <QTableView>
 #include <functional>
 
 class QMimeData;
 
 namespace kestrama {
 
-// The report-style view of the comparison list. It accepts every drag as a copy (a file
-// manager told "moved" would delete the dropped folder), anywhere on the control: rows,
-// header, scroll bars and the corner between them. It hands drops, header clicks and row
-// clicks to the window, and never sorts or edits by itself.
-class ListeView final : public QTreeView {
+// The report-style view of the comparison list: a table without row numbers or grid that
+// keeps nothing per row (a tree view keeps 40 bytes a row, 40 MB for a million rows) and
+// shows rows as a tree view does. It accepts every drag as a copy (a file manager told
+// "moved" would delete the dropped folder), anywhere on the control: rows, header, scroll
+// bars and the corner between them. It hands drops, header clicks and row clicks to the
+// window, and never sorts or edits by itself.
+class ListeView final : public QTableView {
     Q_OBJECT
 
 public:
@@ -48,6 +50,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Home and End go to the first and last row, as in a list, not to the row's ends.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // The focus frame goes round the whole current row, not round one cell.
+    void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool dropsAllowed() const { return !dropGate_ || dropGate_(); }
@@ -56,6 +64,10 @@ private:
     void requestMenuForSelectedRow();
     // The row of index once the view has caught up, or -1 when that row is gone.
     int caughtUpRow(const QModelIndex& index) const;
+    // One text line in the view's font, as a tree view with uniform rows has it.
+    void fitRowHeight();
+    QRect rowRect(int row) const;
+    void drawRowFocus();
 
     std::function<bool()> dropGate_;
     std::function<void()> catchUp_;

@@ -1,8 +1,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 
 #include "support/controls.h"
 #include "support/drop_events.h"
@@ -24,7 +24,7 @@ private:
     TempTree left_;
     TempTree right_;
 
-    QWidget* listViewport() { return w_.form->findChild<QTreeView*>("Liste")->viewport(); }
+    QWidget* listViewport() { return w_.form->findChild<QTableView*>("Liste")->viewport(); }
     int reports() const {
         int count = 0;
         for (const auto& box : w_.prompter.asked)

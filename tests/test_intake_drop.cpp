@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <set>
 
 #include "intake/scan_dir.h"
@@ -46,7 +46,7 @@ private:
     T* child(const char* name) {
         return kestrama::testing::control<T>(w_.form.get(), name);
     }
-    QTreeView* view() { return child<QTreeView>("Liste"); }
+    QTableView* view() { return child<QTableView>("Liste"); }
     QPushButton* compareButton() { return kestrama::testing::compareButton(w_.form.get()); }
     QString panel(int n) { return kestrama::testing::panelText(w_.form.get(), n); }
     int progress() { return child<QProgressBar>("Pbar")->value(); }
@@ -199,7 +199,7 @@ private Q_SLOTS:
     void sideChosenByTheFirstHeaderWidth() {
         QFETCH(int, x);
         QFETCH(bool, left);
-        QCOMPARE(view()->header()->sectionSize(0), 252);
+        QCOMPARE(view()->horizontalHeader()->sectionSize(0), 252);
         TempTree tree;
         tree.addFile("f");
         dropFolder(tree.nativeRoot(), x);
@@ -230,13 +230,13 @@ private Q_SLOTS:
         QFETCH(bool, left);
         // Enough rows for the vertical scroll bar, and with it the corner.
         for (int i = 0; i < 100; ++i) list().appendRow("row");
-        QTreeView* liste = view();
+        QTableView* liste = view();
         QTRY_VERIFY(liste->verticalScrollBar()->isVisible());
         QVERIFY(liste->horizontalScrollBar()->isVisible());
         const QRect rows = liste->viewport()->geometry();
         const int edge = liste->width() - liste->frameWidth() - 2;
         const QPoint at(x < 0 ? edge : rows.x() + x,
-                        place == "header"   ? liste->header()->geometry().center().y()
+                        place == "header"   ? liste->horizontalHeader()->geometry().center().y()
                         : place == "middle" ? rows.center().y()
                                             : liste->height() - liste->frameWidth() - 2);
         // Delivered as the platform does: to the innermost widget under the point.

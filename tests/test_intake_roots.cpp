@@ -1,8 +1,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <QFile>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <map>
 #include <set>
 
@@ -77,7 +77,7 @@ private:
 
     kestrama::ComparisonList& list() { return w_.form->list(); }
     void dropFolder(const QByteArray& path, int x) {
-        kestrama::testing::dropOn(w_.form->findChild<QTreeView*>("Liste")->viewport(),
+        kestrama::testing::dropOn(w_.form->findChild<QTableView*>("Liste")->viewport(),
                                   *urlData({path}), x);
     }
     std::set<QByteArray> leftNames() {
@@ -209,7 +209,7 @@ private Q_SLOTS:
         for (int r = 0; r < rows; ++r)
             QVERIFY(QFile::exists(tree.path("r/" + QString::fromUtf8(list().leftNative(r)))));
         QCOMPARE(panel(1), QStringLiteral("%1 Dateien").arg(rows));
-        QCOMPARE(w_.form->findChild<QTreeView*>("Liste")->model()->rowCount(), rows);
+        QCOMPARE(w_.form->findChild<QTableView*>("Liste")->model()->rowCount(), rows);
         QVERIFY(list().autoSort());
         QVERIFY(kestrama::testing::compareButton(w_.form.get())->isEnabled());
         QVERIFY(!w_.form->runGuard().isBusy());

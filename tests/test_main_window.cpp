@@ -7,9 +7,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 #include "main_window/status.h"
 #include "platform/native_path.h"
@@ -64,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(child<QRadioButton>("CompModeOpt0")->isChecked());
         QCOMPARE(child<QLineEdit>("FilterTB")->text(), QString());
         QCOMPARE(child<QLabel>("Text2")->text(), QStringLiteral("Filter:"));
-        QCOMPARE(child<QTreeView>("Liste")->geometry(), QRect(8, 8, 557, 301));
+        QCOMPARE(child<QTableView>("Liste")->geometry(), QRect(8, 8, 557, 301));
         auto* bar = child<QProgressBar>("Pbar");
         QCOMPARE(bar->minimum(), 0);
         QCOMPARE(bar->maximum(), 100);
@@ -95,7 +95,7 @@ private Q_SLOTS:
     }
 
     void listColumnsAndHeaders() {
-        auto* view = child<QTreeView>("Liste");
+        auto* view = child<QTableView>("Liste");
         const QStringList headers = {"Erster Ordner",
                                      "<?>",
                                      "Zweiter Ordner",
@@ -106,7 +106,7 @@ private Q_SLOTS:
         for (int c = 0; c < 6; ++c) {
             QCOMPARE(w_.form->list().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(),
                      headers[c]);
-            QCOMPARE(view->header()->sectionSize(c), widths[c]);
+            QCOMPARE(view->horizontalHeader()->sectionSize(c), widths[c]);
         }
         QVERIFY(!view->isSortingEnabled());
         QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(panel(2)->toolTip(),
                  QStringLiteral("Programmstatus und Hinweise für den Anwender."));
         QCOMPARE(
-            child<QTreeView>("Liste")->toolTip(),
+            child<QTableView>("Liste")->toolTip(),
             QStringLiteral(
                 "Die zu vergleichenden Verzeichnisse zunächst in die linke und dann in die rechte "
                 "Spalte ziehen."));
@@ -197,17 +197,26 @@ private Q_SLOTS:
     void headerClickReachesTheListOnlyThroughTheHandler() {
         auto& list = w_.form->list();
         for (const char* name : {"b", "c", "a"}) list.appendRow(name);
-        auto* view = child<QTreeView>("Liste");
+        auto* view = child<QTableView>("Liste");
         w_.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.form.get()));
-        const QPoint header1(view->header()->sectionViewportPosition(0) + 20,
-                             view->header()->height() / 2);
-        QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, header1);
+        const QPoint header1(view->horizontalHeader()->sectionViewportPosition(0) + 20,
+                             view->horizontalHeader()->height() / 2);
+        view->setCurrentIndex(list.index(0, 0));  // "b"
+        // The selection stays on its whole row: a press on a caption selects no column.
+        const auto selected = [&] {
+            const QModelIndexList rows = view->selectionModel()->selectedRows();
+            return rows.size() == 1 ? list.text(rows.first().row(), ListColumn::LeftName)
+                                    : QString();
+        };
+        QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {}, header1);
         QCOMPARE(w_.form->lastSortColumn(), qint16(1));
         QCOMPARE(list.text(0, ListColumn::LeftName), QStringLiteral("a"));
-        QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, header1);
+        QCOMPARE(selected(), QStringLiteral("b"));
+        QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {}, header1);
         QCOMPARE(list.sortOrder(), Qt::DescendingOrder);
         QCOMPARE(list.text(0, ListColumn::LeftName), QStringLiteral("c"));
+        QCOMPARE(selected(), QStringLiteral("b"));
     }
 
     void headerClickIgnoredDuringARun() {

@@ -4,9 +4,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <functional>
 #include <memory>
 
@@ -34,7 +34,7 @@ private:
     bool menuOpened_ = false;
 
     kestrama::ComparisonList& list() { return w_.form->list(); }
-    QTreeView* view() { return w_.form->findChild<QTreeView*>("Liste"); }
+    QTableView* view() { return w_.form->findChild<QTableView*>("Liste"); }
     QMenu* menu() { return w_.form->findChild<QMenu*>("pum"); }
     QAction* item(int index) {
         return menu()->findChild<QAction*>(QStringLiteral("pumXXX%1").arg(index));

@@ -2,10 +2,9 @@
 #include <QTest>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include "main_window/markers.h"
+#include "support/awaited_turns.h"
 #include "support/run_fixture.h"
 #include "support/test_registry.h"
 #include "sync/abgleichen.h"
@@ -21,8 +20,7 @@ using kestrama::testing::syncBoxText;
 namespace {
 
 // The real file layer on a slow medium: each piece lasts until the window has had a few
-// turns while it ran (or gives up after a while, so that a run without turns fails instead
-// of hanging), then is copied for real or fails with `error`.
+// turns while it ran, then is copied for real or fails with `error`.
 class SlowMedium final : public kestrama::PosixFileOperations {
 public:
     static constexpr int kTurnsWaitedFor = 3;
@@ -35,10 +33,7 @@ public:
 protected:
     ssize_t copyChunk(int sourceFd, int targetFd, off_t offset, size_t size) override {
         inPiece.store(true);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (waitForTurns && turns.load() < kTurnsWaitedFor &&
-               std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (waitForTurns) kestrama::testing::awaitTurns(turns, kTurnsWaitedFor);
         if (turnsDuringPiece < 0) turnsDuringPiece = turns.load();
         inPiece.store(false);
         if (error == 0) return PosixFileOperations::copyChunk(sourceFd, targetFd, offset, size);

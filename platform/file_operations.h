@@ -4,6 +4,7 @@
 #include <QString>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "platform/file_identity.h"
 
@@ -73,6 +74,10 @@ public:
     virtual ~CopyProgress() = default;
     // `bytes` more were written. False abandons the copy: the program is ending.
     virtual bool copied(qint64 bytes) = 0;
+    // Runs one piece large enough to last long on a slow medium and returns once it has
+    // ended; by default in place. An implementation may run it on another thread and let the
+    // interface in meanwhile: it touches only the copy's own data.
+    virtual void runPiece(const std::function<void()>& piece) { piece(); }
 };
 
 // Copies, deletes and creates files and folders for the synchronisation. Every operation

@@ -19,6 +19,10 @@ namespace {
 constexpr off_t kPieceBytes = off_t(16) << 20;
 // From this size on, the source is read ahead more eagerly.
 constexpr off_t kSequentialFrom = off_t(1) << 20;
+// From this size on, a piece may outlast the interface's turns on a slow medium (50 ms from
+// a 20 MB/s stick) and is run through the progress. Smaller ones stay in place: a second
+// thread would cost a copy of many small files more than it could give the window.
+constexpr size_t kLongPieceBytes = size_t(1) << 20;
 
 // Whether the copy may replace what stands at the target, by the caller's rule.
 FileResult checkExistingTarget(const struct stat& target, ExistingTarget existing,
@@ -221,7 +225,7 @@ FileResult PosixFileOperations::copyExtent(const CopyJob& job, int targetFd, off
                                            off_t end, bool& ended) {
     while (offset < end) {
         const size_t piece = size_t(std::min<off_t>(end - offset, kPieceBytes));
-        const ssize_t copied = copyChunk(job.sourceFd, targetFd, offset, piece);
+        const ssize_t copied = copyPiece(job, targetFd, offset, piece);
         if (copied < 0 && errno == EINTR) continue;
         if (copied < 0) return failure(errno, failingSide(errno, job.sourcePath, job.targetPath));
         if (copied == 0) {  // the source ended early
@@ -234,6 +238,22 @@ FileResult PosixFileOperations::copyExtent(const CopyJob& job, int targetFd, off
             return FileResult::refused(FailureCause::Abandoned, job.targetPath);
     }
     return FileResult::success();
+}
+
+// One piece by copyChunk; a long one through the progress, which may run it on another
+// thread. errno belongs to the thread that ran it, so it is carried back by hand.
+ssize_t PosixFileOperations::copyPiece(const CopyJob& job, int targetFd, off_t offset,
+                                       size_t size) {
+    if (!job.progress || size < kLongPieceBytes)
+        return copyChunk(job.sourceFd, targetFd, offset, size);
+    ssize_t copied = -1;
+    int error = 0;
+    job.progress->runPiece([&] {
+        copied = copyChunk(job.sourceFd, targetFd, offset, size);
+        error = errno;
+    });
+    errno = error;
+    return copied;
 }
 
 }  // namespace kestrama

@@ -71,6 +71,7 @@ private:
     FileResult finishCopy(const CopyJob& job, UniqueFd output);
     FileResult copyContents(const CopyJob& job, int targetFd);
     FileResult copyExtent(const CopyJob& job, int targetFd, off_t& offset, off_t end, bool& ended);
+    ssize_t copyPiece(const CopyJob& job, int targetFd, off_t offset, size_t size);
     void noteChange(posix_steps::ParentDir& parent);
 
     // One open descriptor per file system changed since the last flush.

@@ -1,11 +1,10 @@
 #include "sync/abgleichen.h"
 
 #include <QElapsedTimer>
-#include <chrono>
-#include <future>
 
 #include "main_window/run_context.h"
 #include "main_window/status.h"
+#include "sync/beside_window.h"
 #include "sync/copy_yield.h"
 #include "sync/row_synchroniser.h"
 #include "sync/sync_messages.h"
@@ -17,8 +16,6 @@ namespace {
 // How often the view catches up with the removed rows. Laying the view out again at every
 // row's yield would cost more than the copy of a small file.
 constexpr qint64 kViewUpdateMs = 50;
-// How often the window may get a turn while the flush runs.
-constexpr std::chrono::milliseconds kFlushPoll{2};
 
 // Hides the run's row removals from the views between publications, on every way out.
 class RemovalBatch {
@@ -61,12 +58,9 @@ private:
 // keeps its turns meanwhile. The run waits for it even when the program is ending, since
 // the end status must not come before the data is safe.
 FileResult flushWhileYielding(RunContext& ctx) {
-    if (ctx.view.speedCheckValue() != 0) return ctx.files.syncChangedFileSystems();
-    FileOperations& files = ctx.files;
-    std::future<FileResult> flushed =
-        std::async(std::launch::async, [&files] { return files.syncChangedFileSystems(); });
-    while (flushed.wait_for(kFlushPoll) != std::future_status::ready) ctx.uiYield.whileWaiting();
-    return flushed.get();
+    FileResult flushed;
+    runBesideWindow(ctx, [&] { flushed = ctx.files.syncChangedFileSystems(); });
+    return flushed;
 }
 
 SyncRow readRow(const ComparisonList& list, int row) {

@@ -1,6 +1,7 @@
 #include "sync/copy_yield.h"
 
 #include "main_window/run_context.h"
+#include "sync/beside_window.h"
 
 namespace kestrama {
 
@@ -15,6 +16,10 @@ bool CopyYield::copied(qint64 bytes) {
     restart();
     if (ctx_.view.speedCheckValue() != 0) return true;
     return ctx_.yieldToUi();
+}
+
+void CopyYield::runPiece(const std::function<void()>& piece) {
+    runBesideWindow(ctx_, piece);
 }
 
 void CopyYield::restart() {

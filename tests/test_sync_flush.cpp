@@ -1,9 +1,8 @@
 #include <QTest>
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "main_window/markers.h"
+#include "support/awaited_turns.h"
 #include "support/run_fixture.h"
 #include "support/test_registry.h"
 #include "sync/abgleichen.h"
@@ -38,10 +37,7 @@ class SlowFlush final : public kestrama::PosixFileOperations {
 public:
     kestrama::FileResult syncChangedFileSystems() override {
         flushing.store(true);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (waitForTurns && turns.load() < kTurnsWaitedFor &&
-               std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (waitForTurns) kestrama::testing::awaitTurns(turns, kTurnsWaitedFor);
         turnsDuringFlush = turns.load();
         return PosixFileOperations::syncChangedFileSystems();
     }

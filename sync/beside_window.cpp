@@ -1,0 +1,33 @@
+#include "sync/beside_window.h"
+
+#include <chrono>
+#include <future>
+#include <system_error>
+
+#include "main_window/run_context.h"
+
+namespace kestrama {
+
+namespace {
+
+// How often the window may get a turn while the work runs.
+constexpr std::chrono::milliseconds kPoll{2};
+
+}  // namespace
+
+// The future is waited for on every way out, a turn that throws included: the work's data
+// (a copy's descriptors, its buffer) outlives it. Where no thread can be started, the work
+// runs in place, as with SpeedCheck checked.
+void runBesideWindow(RunContext& ctx, const std::function<void()>& work) {
+    if (ctx.view.speedCheckValue() != 0) return work();
+    std::future<void> done;
+    try {
+        done = std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return work();
+    }
+    while (done.wait_for(kPoll) != std::future_status::ready) ctx.uiYield.whileWaiting();
+    done.get();
+}
+
+}  // namespace kestrama

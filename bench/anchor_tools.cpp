@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,13 +81,11 @@ ChildRun runChild(const std::vector<std::string>& argv) {
     }
     ::close(pipeFds[0]);
     int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     child.ended = std::chrono::steady_clock::now();
     if (exitCodeOf(status, argv) != 0)
         throw std::runtime_error(commandLine(argv) + " failed:\n" + child.output);
-    child.peakResidentBytes = static_cast<long long>(usage.ru_maxrss) * 1024;  // KiB on Linux
     return child;
 }
 

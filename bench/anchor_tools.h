@@ -18,8 +18,7 @@ double timeCopyToDisk(const std::vector<std::string>& argv, const std::string& t
 
 // What a child process did, as seen by its parent.
 struct ChildRun {
-    std::string output;  // its standard output
-    long long peakResidentBytes = 0;
+    std::string output;                           // its standard output
     std::chrono::steady_clock::time_point ended;  // when it was reaped
 };
 

@@ -135,30 +135,48 @@ void sortFigures(Report& report, const BenchSetup& setup) {
     report.seconds("sorting 1000000 rows by column 2", byMarker, 0.6, -1);
 }
 
-void memoryFigure(Report& report, const BenchSetup& setup) {
-    warmMetadata(setup.million());
-    ChildRun child = runChild({setup.self, "--memory-child", setup.million()});
-    std::string& output = child.output;
-    while (!output.empty() && output.back() == '\n') output.pop_back();
-    report.megabytes("peak resident memory with 1000000 rows",
-                     double(child.peakResidentBytes) / 1e6, 160, output);
-}
-
 namespace {
+
+// The first line of the memory child's output: its own peak in KiB.
+constexpr char kPeakLine[] = "peak KiB ";
+
+// A field of this process's status in KiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long long statusKiB(const char* field) {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    long long kib = -1;
+    char line[256];
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (!std::strncmp(line, field, length) && line[length] == ':')
+            kib = std::atoll(line + length + 1);
+    std::fclose(status);
+    return kib;
+}
 
 // With KESTRAMA_BENCH_DEBUG set, the child tells its resident size after each step.
 void traceResidentSize(const char* step) {
     if (!std::getenv("KESTRAMA_BENCH_DEBUG")) return;
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return;
-    char line[256];
-    while (std::fgets(line, sizeof line, status))
-        if (!std::strncmp(line, "VmRSS", 5) || !std::strncmp(line, "VmHWM", 5))
-            std::fprintf(stderr, "  after %s: %s", step, line);
-    std::fclose(status);
+    std::fprintf(stderr, "  after %s: VmHWM %lld kB, VmRSS %lld kB\n", step, statusKiB("VmHWM"),
+                 statusKiB("VmRSS"));
 }
 
 }  // namespace
+
+// The child tells its own peak. The peak its wait status reports (ru_maxrss) would be the
+// larger of the child's and the benchmark's: at its start the child still runs in the
+// benchmark's memory, and the kernel keeps that memory's peak as the child's.
+void memoryFigure(Report& report, const BenchSetup& setup) {
+    warmMetadata(setup.million());
+    ChildRun child = runChild({setup.self, "--memory-child", setup.million()});
+    std::string& output = child.output;
+    if (output.rfind(kPeakLine, 0) != 0) throw std::runtime_error("no peak from the child");
+    const long long peakKiB = std::atoll(output.c_str() + std::strlen(kPeakLine));
+    output.erase(0, output.find('\n') + 1);
+    while (!output.empty() && output.back() == '\n') output.pop_back();
+    report.megabytes("peak resident memory with 1000000 rows", double(peakKiB) * 1024 / 1e6, 160,
+                     output);
+}
 
 int memoryChild(const std::string& tree) {
     traceResidentSize("start");
@@ -175,6 +193,7 @@ int memoryChild(const std::string& tree) {
     const double byMarker = session.clickHeader(2);
     const double byName = session.clickHeader(1);
     traceResidentSize("sort");
+    std::printf("%s%lld\n", kPeakLine, statusKiB("VmHWM"));
     std::printf(
         "%d rows; left drop %.2f s, right drop %.2f s, age comparison %.2f s, sorting by "
         "column 2 %.2f s and column 1 %.2f s",

@@ -3,17 +3,11 @@
 #include <QString>
 
 #include "main_window/ascii_case.h"
+#include "main_window/byte_hash.h"
 #include "main_window/comparison_list.h"
 
 namespace kestrama {
 namespace {
-
-// FNV-1a.
-quint64 hashOf(QByteArrayView bytes) {
-    quint64 hash = 14695981039346656037ull;
-    for (const char c : bytes) hash = (hash ^ uchar(c)) * 1099511628211ull;
-    return hash;
-}
 
 bool equalLowered(QByteArrayView name, QByteArrayView folded) {
     if (name.size() != folded.size()) return false;
@@ -61,7 +55,7 @@ RightMergeIndex::RightMergeIndex(const ComparisonList& list)
         } else {
             folded = foldedName(name.toByteArray());
         }
-        int& first = firstRow_[slotOf(folded, hashOf(folded))];
+        int& first = firstRow_[slotOf(folded, byteHash(folded))];
         nextRow_[std::size_t(row)] = first - 1;
         first = row + 1;
     }
@@ -82,7 +76,7 @@ std::size_t RightMergeIndex::slotOf(QByteArrayView folded, quint64 hash) const {
 }
 
 int RightMergeIndex::firstRow(QByteArrayView folded) const {
-    return firstRow_[slotOf(folded, hashOf(folded))] - 1;
+    return firstRow_[slotOf(folded, byteHash(folded))] - 1;
 }
 
 RightMergeIndex::Match RightMergeIndex::matchExactly(const QByteArray& name,

@@ -5,12 +5,12 @@
 #include <future>
 #include <memory>
 #include <numeric>
-#include <system_error>
 #include <unordered_map>
 
 #include "main_window/ascii_case.h"
 #include "main_window/comparison_list.h"
 #include "platform/native_path.h"
+#include "platform/thread_start.h"
 
 namespace kestrama {
 namespace {
@@ -238,13 +238,8 @@ private:
     // Runs there on a thread of its own and here on this one; both in turn when no thread
     // can be had.
     template <typename There, typename Here>
-    static void besideEachOther(There there, Here here) {
-        std::future<void> done;
-        try {
-            done = std::async(std::launch::async, there);
-        } catch (const std::system_error&) {
-            there();
-        }
+    static void besideEachOther(const There& there, const Here& here) {
+        std::future<void> done = startOnThread(there);
         here();
         if (done.valid()) done.get();
     }

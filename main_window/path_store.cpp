@@ -3,18 +3,9 @@
 #include <algorithm>
 
 #include "main_window/ascii_case.h"
+#include "main_window/byte_hash.h"
 
 namespace kestrama {
-namespace {
-
-// FNV-1a.
-quint64 hashOf(QByteArrayView bytes) {
-    quint64 hash = 14695981039346656037ull;
-    for (const char c : bytes) hash = (hash ^ uchar(c)) * 1099511628211ull;
-    return hash;
-}
-
-}  // namespace
 
 void PathView::copy(qsizetype offset, qsizetype n, char* out) const {
     const qsizetype fromFolder = std::clamp<qsizetype>(folder_.size() - offset, 0, n);
@@ -60,7 +51,7 @@ quint32 PathStore::folderId(QByteArrayView folder) {
     if (folder.isEmpty()) return lastFolder_ = 0;
     if (2 * folders_.size() >= table_.size()) growTable();
     const std::size_t mask = table_.size() - 1;
-    for (std::size_t slot = std::size_t(hashOf(folder)) & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = std::size_t(byteHash(folder)) & mask;; slot = (slot + 1) & mask) {
         const quint32 taken = table_[slot];
         if (taken == 0) {
             folders_.push_back(folderNames_.view(folderNames_.add(folder)));
@@ -75,7 +66,7 @@ void PathStore::growTable() {
     std::vector<quint32> grown(std::max<std::size_t>(64, table_.size() * 2), 0);
     const std::size_t mask = grown.size() - 1;
     for (quint32 folder = 1; folder < folders_.size(); ++folder) {
-        std::size_t slot = std::size_t(hashOf(folders_[folder])) & mask;
+        std::size_t slot = std::size_t(byteHash(folders_[folder])) & mask;
         while (grown[slot] != 0) slot = (slot + 1) & mask;
         grown[slot] = folder + 1;
     }

@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <future>
-#include <system_error>
 
 #include "main_window/run_context.h"
+#include "platform/thread_start.h"
 
 namespace kestrama {
 
@@ -20,12 +20,8 @@ constexpr std::chrono::milliseconds kPoll{2};
 // runs in place, as with SpeedCheck checked.
 void runBesideWindow(RunContext& ctx, const std::function<void()>& work) {
     if (ctx.view.speedCheckValue() != 0) return work();
-    std::future<void> done;
-    try {
-        done = std::async(std::launch::async, work);
-    } catch (const std::system_error&) {
-        return work();
-    }
+    std::future<void> done = startOnThread(work);
+    if (!done.valid()) return;  // it ran in place
     while (done.wait_for(kPoll) != std::future_status::ready) ctx.uiYield.whileWaiting();
     done.get();
 }

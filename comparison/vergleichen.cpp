@@ -6,6 +6,7 @@
 #include "comparison/comparison_report.h"
 #include "comparison/content_comparison.h"
 #include "comparison/stamp_comparison.h"
+#include "main_window/list_batch.h"
 #include "main_window/markers.h"
 #include "main_window/run_context.h"
 #include "main_window/status.h"
@@ -28,8 +29,11 @@ void joinPath(QByteArray& path, const QByteArray& root, const PathView& name) {
 // Writes the marker that judge returns for each row (a pointer; null when the judge was
 // stopped), with the progress and the yields of the run; afterYield hears of each yield.
 // False when the program is ending and the run stopped early.
+// The views hear of the markers at the yields, a range at a time: one notice per row costs
+// the run more than an age comparison's own work.
 template <typename Judge, typename AfterYield>
 bool markRows(RunContext& ctx, qint32 rowCount, Judge judge, AfterYield afterYield) {
+    ListBatch written(ctx.list);
     for (qint32 i = 1; i <= rowCount; ++i) {
         const int row = i - 1;
         if (row >= ctx.list.size()) break;  // nothing may shrink the list during a run; be safe
@@ -38,6 +42,7 @@ bool markRows(RunContext& ctx, qint32 rowCount, Judge judge, AfterYield afterYie
         ctx.list.setMarker(row, *marker);
         ctx.view.setProgress(double(i) * 100.0 / double(rowCount));
         if (ctx.view.speedCheckValue() == 0 && i % 8 == 0) {
+            if (i % 64 == 0) written.publishWhenDue();  // its clock need not be read so often
             if (!ctx.yieldToUi()) return false;
             afterYield();
         }
@@ -81,6 +86,8 @@ bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
     const QString& rightNewer = markerText(Marker::CopyToLeft);
     const QString& leftNewer = markerText(Marker::CopyToRight);
     const QString& sameMinute = markerText(Marker::Same);
+    // Stamps are compared packed; only those in an unusual form are made texts again.
+    const auto stampText = [&list = ctx.list](PackedStamp stamp) { return list.stampText(stamp); };
     const auto judge = [&](int row) -> const QString* {
         if (!ctx.list.hasLeftName(row)) {
             ++outcome.orphans;
@@ -90,7 +97,8 @@ bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
             ++outcome.orphans;
             return &onlyLeft;
         }
-        const int order = compareStampsToMinute(ctx.list.leftStamp(row), ctx.list.rightStamp(row));
+        const int order = compareStampsToMinute(ctx.list.leftPackedStamp(row),
+                                                ctx.list.rightPackedStamp(row), stampText);
         if (order == 0) {
             ++outcome.sameAge;
             return &sameMinute;
@@ -125,8 +133,6 @@ void Vergleichen(RunContext& ctx, bool mode) {
     SetStatus(ctx.view, 2, outcome.modeWord() + QStringLiteral("vergleich läuft ..."));
     outcome.rowCount = ctx.list.size();
 
-    // No batch here: a single changed cell costs the view little, while a changed range
-    // makes the view repaint all its visible rows at every yield.
     const bool completed =
         mode ? kestrama::compareBinary(ctx, outcome) : kestrama::compareAges(ctx, outcome);
 

@@ -115,9 +115,9 @@ QString ComparisonList::text(int row, ListColumn column) const {
         case ListColumn::Spare:
             return {};
         case ListColumn::LeftStamp:
-            return unpack(r.leftStamp).toString();
+            return stampText(r.leftStamp).toString();
         case ListColumn::RightStamp:
-            return unpack(r.rightStamp).toString();
+            return stampText(r.rightStamp).toString();
     }
     return {};
 }
@@ -175,7 +175,7 @@ PackedStamp ComparisonList::pack(const StampText& stamp) {
     return packed;
 }
 
-StampText ComparisonList::unpack(PackedStamp stamp) const {
+StampText ComparisonList::stampText(PackedStamp stamp) const {
     const quint64 number = stamp.value();
     if (number == 0) return {};
     if (number & PackedStamp::kPoolFlag)

@@ -105,8 +105,12 @@ public:
     }
     QString marker(int row) const { return markerTexts_[rows_[std::size_t(row)].marker]; }
     void setMarker(int row, const QString& marker);
-    StampText leftStamp(int row) const { return unpack(rows_[std::size_t(row)].leftStamp); }
-    StampText rightStamp(int row) const { return unpack(rows_[std::size_t(row)].rightStamp); }
+    StampText leftStamp(int row) const { return stampText(rows_[std::size_t(row)].leftStamp); }
+    StampText rightStamp(int row) const { return stampText(rows_[std::size_t(row)].rightStamp); }
+    // The stamps as kept, and the text of such a stamp: for a comparison of many rows.
+    PackedStamp leftPackedStamp(int row) const { return rows_[std::size_t(row)].leftStamp; }
+    PackedStamp rightPackedStamp(int row) const { return rows_[std::size_t(row)].rightStamp; }
+    StampText stampText(PackedStamp stamp) const;
     void setLeftStamp(int row, const StampText& stamp);
     void setRightStamp(int row, const StampText& stamp);
 
@@ -159,7 +163,6 @@ private:
     void markDirty(int first, int last);
     void compactNames();
     PackedStamp pack(const StampText& stamp);
-    StampText unpack(PackedStamp stamp) const;
 
     ListTuning tuning_;
     std::vector<ListRow> rows_;

@@ -1,7 +1,6 @@
 #include "sync/abgleichen.h"
 
-#include <QElapsedTimer>
-
+#include "main_window/list_batch.h"
 #include "main_window/run_context.h"
 #include "main_window/status.h"
 #include "sync/beside_window.h"
@@ -12,32 +11,6 @@
 namespace kestrama {
 
 namespace {
-
-// How often the view catches up with the removed rows. Laying the view out again at every
-// row's yield would cost more than the copy of a small file.
-constexpr qint64 kViewUpdateMs = 50;
-
-// Hides the run's row removals from the views between publications, on every way out.
-class RemovalBatch {
-public:
-    explicit RemovalBatch(ComparisonList& list) : list_(list) {
-        list_.beginBatch();
-        sincePublished_.start();
-    }
-    ~RemovalBatch() { list_.endBatch(); }
-    RemovalBatch(const RemovalBatch&) = delete;
-    RemovalBatch& operator=(const RemovalBatch&) = delete;
-
-    void publishWhenDue() {
-        if (sincePublished_.elapsed() < kViewUpdateMs) return;
-        list_.publishChanges();
-        sincePublished_.start();
-    }
-
-private:
-    ComparisonList& list_;
-    QElapsedTimer sincePublished_;
-};
 
 // The error box shows the list as it is: the view first catches up with the removals.
 class CaughtUpPrompter final : public MessagePrompter {
@@ -77,7 +50,7 @@ void runSynchronisation(RunContext& ctx) {
     common::EnableCompareBtn(ctx.view, 0);
     common::SetStatus(ctx.view, 2, QStringLiteral("Datenabgleich läuft ..."));
     const qint32 n = ctx.list.size();
-    RemovalBatch removals(ctx.list);
+    ListBatch removals(ctx.list);
     CaughtUpPrompter prompter(ctx.prompter, ctx.list);
     CopyYield copyTurns(ctx);
     RowSynchroniser synchroniser(ctx.files, prompter, ctx.roots, &copyTurns);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "support/test_registry.h"
@@ -329,6 +330,37 @@ private Q_SLOTS:
         QVERIFY(f.view.compareButtonEnabled);
         QCOMPARE(f.view.progressBarValue(), 0);
         QVERIFY(!f.guard.isBusy());
+    }
+
+    // The views hear of the markers a range at a time, not row by row, and of every one of
+    // them by the run's end, also when the program ends during the run.
+    void viewsHearOfTheMarkersInRanges_data() {
+        QTest::addColumn<int>("stopAtYield");  // 0: none
+        QTest::addColumn<int>("rowsMarked");
+        QTest::newRow("whole run") << 0 << 200;
+        QTest::newRow("program ends") << 3 << 24;
+    }
+    void viewsHearOfTheMarkersInRanges() {
+        QFETCH(int, stopAtYield);
+        QFETCH(int, rowsMarked);
+        ComparisonFixture f;
+        for (int i = 0; i < 200; ++i)
+            f.addRow("n", "n", "2001.06.15 14:03:05", "2001.06.15 14:03:05");
+        QSignalSpy notices(&f.list, &QAbstractItemModel::dataChanged);
+        f.yield.onYield = [&](int turn) {
+            if (turn == stopAtYield) f.guard.requestStop();
+        };
+
+        f.run(false);
+
+        QVERIFY(notices.size() <= 4);  // far fewer than the yields, let alone the rows
+        QList<bool> told(rowsMarked, false);
+        for (const QList<QVariant>& notice : notices)
+            for (int row = notice[0].toModelIndex().row(); row <= notice[1].toModelIndex().row();
+                 ++row)
+                if (row < rowsMarked) told[row] = true;
+        QVERIFY(!told.contains(false));
+        QCOMPARE(f.marker(rowsMarked - 1), QStringLiteral("="));
     }
 
     void refusedWhileAnotherRunIsBusy() {

@@ -106,14 +106,22 @@ void ageComparisonFigure(Report& report, const BenchSetup& setup) {
             throw std::runtime_error("unexpected report: " + session.lastBoxText().toStdString());
         return seconds;
     };
+    // A run takes some 50 ms, where the machine's jitter alone is a few per cent: each
+    // sample is the mean of several runs, taken in turns with the other kind.
+    constexpr int kRunsPerSample = 10;
     Samples unchecked, checked;
     double gap = 0;
     for (int run = 0; run < setup.runs; ++run) {
-        session.setSpeedCheck(false);
-        unchecked.push_back(compare());
-        gap = std::max(gap, session.lastLongestGapMs());
-        session.setSpeedCheck(true);
-        checked.push_back(compare());
+        double uncheckedSum = 0, checkedSum = 0;
+        for (int repeat = 0; repeat < kRunsPerSample; ++repeat) {
+            session.setSpeedCheck(false);
+            uncheckedSum += compare();
+            gap = std::max(gap, session.lastLongestGapMs());
+            session.setSpeedCheck(true);
+            checkedSum += compare();
+        }
+        unchecked.push_back(uncheckedSum / kRunsPerSample);
+        checked.push_back(checkedSum / kRunsPerSample);
     }
     session.setSpeedCheck(false);
     report.seconds("age comparison of 1000000 rows", unchecked, 0.25, gap);

@@ -47,6 +47,7 @@ void ComparisonList::clear() {
     readings_.clear();
     readings_.shrink_to_fit();
     names_.clear();
+    namesDropped_ = false;
     oddStamps_.clear();
     if (notify) endResetModel();
     // Views were told of the reset even in a batch: they must never see rows that are gone.
@@ -90,6 +91,7 @@ void ComparisonList::removeRowAt(int position) {
         }
         rows_.erase(rows_.begin() + position);
         readings_.erase(readings_.begin() + position);
+        namesDropped_ = true;
         // The written rows after it move up by one.
         if (dirtyFirst_ > position) --dirtyFirst_;
         if (dirtyLast_ >= position) --dirtyLast_;
@@ -99,6 +101,7 @@ void ComparisonList::removeRowAt(int position) {
     }
     beginRemoveRows(QModelIndex(), position, position);
     rows_.erase(rows_.begin() + position);
+    namesDropped_ = true;
     readings_.erase(readings_.begin() + position);
     endRemoveRows();
 }
@@ -146,6 +149,7 @@ void ComparisonList::setText(int row, ListColumn column, const QString& text) {
 
 void ComparisonList::setLeftNative(int row, const QByteArray& name) {
     rows_[std::size_t(row)].left = names_.add(name);
+    namesDropped_ = true;
     readings_[std::size_t(row)].left = 0;
     cellChanged(row, ListColumn::LeftName);
 }
@@ -154,6 +158,7 @@ void ComparisonList::setRightNative(int row, const QByteArray& name) {
     ListRow& r = rows_[std::size_t(row)];
     // Mostly both sides carry the same name: it is stored once.
     r.right = name == names_.view(r.left) ? r.left : names_.add(name);
+    namesDropped_ = true;
     readings_[std::size_t(row)].right = 0;
     cellChanged(row, ListColumn::RightName);
 }
@@ -261,7 +266,10 @@ void ComparisonList::endBatch() {
 
 void ComparisonList::compactNames() {
     // Names replaced or removed stay in the store until it is rebuilt; rebuild it once they
-    // take up most of it (a long series of right drops, a synchronisation).
+    // take up most of it (a long series of right drops, a synchronisation). Counting them
+    // reads every row's names: not after a batch that dropped none (a comparison).
+    if (!namesDropped_) return;
+    namesDropped_ = false;
     qsizetype live = 0;
     for (const ListRow& row : rows_) {
         live += PathStore::storedBytesOf(names_.view(row.left));

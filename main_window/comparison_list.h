@@ -175,6 +175,7 @@ private:
     };
     std::vector<Readings> readings_;
     PathStore names_;
+    bool namesDropped_ = false;  // names may have been replaced or removed since the last count
     std::vector<StampText> oddStamps_;  // stamps not in the usual form, see PackedStamp
     QStringList markerTexts_;
     std::array<QString, kListColumnCount> headers_;

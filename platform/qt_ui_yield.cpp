@@ -7,7 +7,7 @@ namespace kestrama {
 void QtUiYield::takeTurn() {
     QCoreApplication::processEvents();
     // Counted from its end: a long turn (a box, the row menu) gives the run its full time.
-    lastTurn_ = coarseNow();
+    ticker_.turnTaken();
 }
 
 }  // namespace kestrama

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/coarse_clock.h"
+#include "platform/turn_ticker.h"
 #include "platform/ui_yield.h"
 
 namespace kestrama {
@@ -11,26 +11,27 @@ namespace kestrama {
 // dispatcher learns it only by preparing and polling all its sources, which is most of
 // what a turn of the event loop costs (some microseconds), and a run reaches its yield
 // points up to a million times a second. So a yield gives the event loop a turn once
-// kTurnEvery has passed since the last turn, by the coarse clock, and otherwise returns at
-// once: an event waits for its turn at most kTurnEvery rounded up to that clock's tick
-// (12 ms at the usual 4 ms tick), less than a frame at 60 Hz. Each turn repaints what the
-// run changed (the progress bar, the rows removed), about a quarter of a millisecond, so
-// more frequent turns would cost the fastest runs several per cent for nothing the eye
-// could see.
+// kTurnEvery has passed since the last turn ended, and otherwise returns at once, having
+// read one flag (see TurnTicker): an event waits for its turn at most a little over
+// kTurnEvery, less than a frame at 60 Hz. Each turn repaints what the run changed (the
+// progress bar, the rows removed), about a quarter of a millisecond, so more frequent turns
+// would cost the fastest runs several per cent for nothing the eye could see.
 class QtUiYield final : public UiYield {
 public:
-    static constexpr std::chrono::milliseconds kTurnEvery{10};
+    static constexpr std::chrono::milliseconds kTurnEvery{16};
+    // Between runs the ticker stops after this long without a turn.
+    static constexpr std::chrono::milliseconds kTickerIdle{1000};
 
     void processPendingEvents() override {
         if (turnDue()) takeTurn();
     }
     // Whether a yield now gives the event loop a turn.
-    bool turnDue() const { return coarseNow() - lastTurn_ >= kTurnEvery; }
+    bool turnDue() { return ticker_.due(); }
     // A turn now: processes the pending events.
     void takeTurn();
 
 private:
-    std::chrono::nanoseconds lastTurn_ = std::chrono::nanoseconds::min() / 2;
+    TurnTicker ticker_{kTurnEvery, kTickerIdle};
 };
 
 }  // namespace kestrama

@@ -8,12 +8,13 @@
 namespace kestrama {
 
 // Holds a run's changes to the list back from the views between publications, on every
-// way out. Each publication makes the views lay themselves out or repaint, which costs
-// more than a row's work, so a run publishes at its yields once kEvery has passed; the
-// coarse clock keeps that check cheap for a run that yields every few rows.
+// way out. A publication of removed rows makes the view lay itself out and repaint all it
+// shows (wherever the rows were), half a millisecond: every 50 ms that was 3 % of a
+// synchronisation of small files. So a run publishes at its yields once kEvery has passed;
+// the progress bar moves meanwhile. The coarse clock keeps the check cheap.
 class ListBatch {
 public:
-    static constexpr std::chrono::milliseconds kEvery{50};
+    static constexpr std::chrono::milliseconds kEvery{200};
 
     explicit ListBatch(ComparisonList& list) : list_(list), lastPublished_(coarseNow()) {
         list_.beginBatch();

@@ -24,6 +24,17 @@ constexpr off_t kSequentialFrom = off_t(1) << 20;
 // thread would cost a copy of many small files more than it could give the window.
 constexpr size_t kLongPieceBytes = size_t(1) << 20;
 
+// Has the kernel start writing a long copied piece to the disk at once, while the next one
+// is copied: left to the flush at the run's end, all of it would be written only then, after
+// the copying. Small files are left to the flush, which writes them together (one write
+// each made a copy of many small files more than twice as slow). Only a hint: what it
+// cannot do, the flush still does.
+void startWriteBack(int fd, off_t offset, off_t length) {
+    const int error = errno;
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+    errno = error;
+}
+
 // Whether the copy may replace what stands at the target, by the caller's rule.
 FileResult checkExistingTarget(const struct stat& target, ExistingTarget existing,
                                const FileIdentity& placeholder, const QByteArray& path) {
@@ -244,12 +255,16 @@ FileResult PosixFileOperations::copyExtent(const CopyJob& job, int targetFd, off
 // thread. errno belongs to the thread that ran it, so it is carried back by hand.
 ssize_t PosixFileOperations::copyPiece(const CopyJob& job, int targetFd, off_t offset,
                                        size_t size) {
-    if (!job.progress || size < kLongPieceBytes)
-        return copyChunk(job.sourceFd, targetFd, offset, size);
+    const auto copyAndWriteBack = [&] {
+        const ssize_t copied = copyChunk(job.sourceFd, targetFd, offset, size);
+        if (copied > 0 && size >= kLongPieceBytes) startWriteBack(targetFd, offset, copied);
+        return copied;
+    };
+    if (!job.progress || size < kLongPieceBytes) return copyAndWriteBack();
     ssize_t copied = -1;
     int error = 0;
     job.progress->runPiece([&] {
-        copied = copyChunk(job.sourceFd, targetFd, offset, size);
+        copied = copyAndWriteBack();
         error = errno;
     });
     errno = error;

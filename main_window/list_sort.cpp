@@ -6,6 +6,7 @@
 #include <memory>
 #include <numeric>
 #include <unordered_map>
+#include <vector>
 
 #include "main_window/ascii_case.h"
 #include "main_window/comparison_list.h"
@@ -48,6 +49,8 @@ constexpr std::ptrdiff_t kAhead = 16;
 constexpr int kPrefetchSteps = 3;
 // From this many rows on, a sort takes a second thread.
 constexpr std::size_t kTwoThreadsFrom = 65536;
+// Stretches of the name store by which a sort arranges its entries before it reads them.
+constexpr PathStore::Ref kStoreStretches = 65536;
 // Groups this small are sorted by whole keys at once.
 constexpr std::ptrdiff_t kSmallGroup = 16;
 
@@ -118,8 +121,27 @@ public:
         : rows_(rows), names_(names), left_(left) {}
     // The same keys with a cache of their own, for another thread.
     NameKeys fresh() const { return NameKeys(rows_, names_, left_); }
-    void start(SortEntry& entry) const {
-        entry.name = left_ ? rows_[entry.row].left : rows_[entry.row].right;
+    // The entries in the order their names lie in the store, by stretches of it: loading
+    // the keys then reads the store from front to back, where the rows' order (an earlier
+    // sort's) made it wait for memory three times a row. This order decides nothing: equal
+    // keys go by row number.
+    void start(SortEntry* entries, std::size_t n) const {
+        const auto nameOf = [this](std::size_t i) {
+            return left_ ? rows_[i].left : rows_[i].right;
+        };
+        PathStore::Ref highest = 0;
+        for (std::size_t i = 0; i < n; ++i) highest = std::max(highest, nameOf(i));
+        int shift = 0;
+        while ((highest >> shift) >= kStoreStretches) ++shift;
+        std::vector<std::size_t> next(std::size_t(highest >> shift) + 2, 0);
+        for (std::size_t i = 0; i < n; ++i) ++next[(nameOf(i) >> shift) + 1];
+        std::partial_sum(next.begin(), next.end(), next.begin());
+        for (std::size_t i = 0; i < n; ++i) {
+            const PathStore::Ref name = nameOf(i);
+            SortEntry& entry = entries[next[name >> shift]++];
+            entry.row = quint32(i);
+            entry.name = name;
+        }
     }
     void prefetch(const SortEntry& entry, int step) const { names_.prefetch(entry.name, step); }
     void load(const SortEntry& entry, qsizetype depth, quint64* words) const {
@@ -160,7 +182,12 @@ public:
             if (stamp(row).value() & PackedStamp::kPoolFlag) byText_ = true;
     }
     StampKeys fresh() const { return *this; }
-    void start(SortEntry&) const {}
+    void start(SortEntry* entries, std::size_t n) const {
+        for (std::size_t i = 0; i < n; ++i) {
+            entries[i].row = quint32(i);
+            entries[i].name = PathStore::kEmpty;
+        }
+    }
     void prefetch(const SortEntry&, int) const {}
     void load(const SortEntry& entry, qsizetype depth, quint64* words) const {
         if (!byText_) {
@@ -331,11 +358,7 @@ private:
 template <typename Keys>
 Order orderByKeys(const Keys& keys, std::size_t n, bool descending) {
     auto entries = std::make_unique_for_overwrite<SortEntry[]>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        entries[i].row = quint32(i);
-        entries[i].name = PathStore::kEmpty;
-        keys.start(entries[i]);
-    }
+    keys.start(entries.get(), n);
     const KeySort<Keys> sorter(keys, descending);
     if (n < kTwoThreadsFrom) {
         sorter.sort(entries.get(), entries.get() + n, 0);

@@ -61,7 +61,7 @@ void fillHardRows(ComparisonList& list) {
     }
 }
 
-// The rows' numbers in the order a plain stable sort by the column's rule gives.
+// The rows' markers in the order a plain stable sort by the column's rule gives.
 QStringList referenceOrder(const ComparisonList& list, ListColumn c, bool descending) {
     std::vector<QByteArray> folded, exact;
     for (int row = 0; row < list.size(); ++row) {
@@ -78,9 +78,9 @@ QStringList referenceOrder(const ComparisonList& list, ListColumn c, bool descen
         if (folded[a] != folded[b]) return folded[a] < folded[b];
         return exact[a] < exact[b];
     });
-    QStringList numbers;
-    for (int row : rows) numbers << QString::number(row);
-    return numbers;
+    QStringList markers;
+    for (int row : rows) markers << list.marker(row);
+    return markers;
 }
 
 }  // namespace
@@ -203,6 +203,12 @@ private Q_SLOTS:
         QFETCH(bool, descending);
         ComparisonList list;
         fillHardRows(list);
+        // Sorted by the other column first, so that the rows no longer lie in the order
+        // their names were stored, and equal keys keep that order.
+        list.setSortColumn(int(sortColumn == int(ListColumn::LeftName) ? ListColumn::LeftStamp
+                                                                       : ListColumn::LeftName));
+        list.setAutoSort(true);
+        list.setAutoSort(false);
         const QStringList expected = referenceOrder(list, ListColumn(sortColumn), descending);
         list.setSortColumn(sortColumn);
         list.setSortOrder(descending ? Qt::DescendingOrder : Qt::AscendingOrder);

@@ -28,9 +28,9 @@ void joinPath(QByteArray& path, const QByteArray& root, const PathView& name) {
 
 // Writes the marker that judge returns for each row (a pointer; null when the judge was
 // stopped), with the progress and the yields of the run; afterYield hears of each yield.
-// False when the program is ending and the run stopped early.
-// The views hear of the markers at the yields, a range at a time: one notice per row costs
-// the run more than an age comparison's own work.
+// False when the program is ending and the run stopped early. The views hear of the
+// markers at the yields, a range at a time: a notice per row cost more than the age
+// comparison's own work.
 template <typename Judge, typename AfterYield>
 bool markRows(RunContext& ctx, qint32 rowCount, Judge judge, AfterYield afterYield) {
     ListBatch written(ctx.list);

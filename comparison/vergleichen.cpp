@@ -41,7 +41,8 @@ bool markRows(RunContext& ctx, qint32 rowCount, Judge judge, AfterYield afterYie
         if (!marker) return false;
         ctx.list.setMarker(row, *marker);
         ctx.view.setProgress(double(i) * 100.0 / double(rowCount));
-        if (ctx.view.speedCheckValue() == 0 && i % 8 == 0) {
+        // SpeedCheck matters only where the run may yield, so it is read there.
+        if (i % 8 == 0 && ctx.view.speedCheckValue() == 0) {
             if (i % 64 == 0) written.publishWhenDue();  // its clock need not be read so often
             if (!ctx.yieldToUi()) return false;
             afterYield();

@@ -12,6 +12,7 @@ namespace kestrama::bench {
 // the next turn, or the end of the run).
 class YieldRecorder final : public kestrama::UiYield {
 public:
+    YieldRecorder() { timedBy(yield_.ticker()); }
     void processPendingEvents() override;
 
     // Around one run of a handler.

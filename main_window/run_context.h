@@ -29,7 +29,7 @@ struct RunContext {
     // Gives the user interface a turn; false once the program is ending and the run must
     // start no further work.
     bool yieldToUi() {
-        uiYield.processPendingEvents();
+        if (uiYield.turnMayBeDue()) uiYield.processPendingEvents();
         return !guard.stopRequested();
     }
 };

@@ -22,6 +22,10 @@ public:
     // Between runs the ticker stops after this long without a turn.
     static constexpr std::chrono::milliseconds kTickerIdle{1000};
 
+    QtUiYield() { timedBy(ticker_); }
+    QtUiYield(const QtUiYield&) = delete;
+    QtUiYield& operator=(const QtUiYield&) = delete;
+
     void processPendingEvents() override {
         if (turnDue()) takeTurn();
     }
@@ -29,6 +33,7 @@ public:
     bool turnDue() { return ticker_.due(); }
     // A turn now: processes the pending events.
     void takeTurn();
+    const TurnTicker& ticker() const { return ticker_; }
 
 private:
     TurnTicker ticker_{kTurnEvery, kTickerIdle};

@@ -28,6 +28,10 @@ public:
         if (due_.load(std::memory_order_relaxed)) return true;
         return !ticking_.load(std::memory_order_relaxed) && dueWithoutTicker();
     }
+    // False only when due() would be: one look at the flags, without starting anything.
+    bool mayBeDue() const {
+        return due_.load(std::memory_order_relaxed) || !ticking_.load(std::memory_order_relaxed);
+    }
     // A turn has just ended: the next is due a period from now.
     void turnTaken();
 

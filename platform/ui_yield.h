@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/turn_ticker.h"
+
 namespace kestrama {
 
 // Lets the user interface process pending events during a long run; the only place
@@ -11,6 +13,16 @@ public:
     // A turn while a run waits for something outside the program (the disk's flush); by
     // default the same as a yield point.
     virtual void whileWaiting() { processPendingEvents(); }
+    // False when no turn can be due yet: a run then passes its yield point without a call
+    // (it reaches them millions of times a second). Always true for a yield whose turns
+    // no ticker times, so each of its yield points is asked.
+    bool turnMayBeDue() const { return !ticker_ || ticker_->mayBeDue(); }
+
+protected:
+    void timedBy(const TurnTicker& ticker) { ticker_ = &ticker; }
+
+private:
+    const TurnTicker* ticker_ = nullptr;
 };
 
 }  // namespace kestrama

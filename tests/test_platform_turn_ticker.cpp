@@ -30,9 +30,12 @@ class TurnTickerTest : public QObject {
 private Q_SLOTS:
     void notDueAgainBeforeThePeriod() {
         TurnTicker ticker(1h, 1h);  // its thread waits for an hour: ending must not
+        QVERIFY(ticker.mayBeDue());
         QVERIFY(ticker.due());
         ticker.turnTaken();
+        QVERIFY(ticker.mayBeDue());  // no thread yet: only due() can tell, and starts one
         for (int ask = 0; ask < 100'000; ++ask) QVERIFY(!ticker.due());
+        QVERIFY(!ticker.mayBeDue());  // ticking: a yield point needs no call
     }
 
     void dueAgainAfterThePeriod_data() {
@@ -46,6 +49,7 @@ private Q_SLOTS:
         QVERIFY(ticker.due());
         ticker.turnTaken();
         QVERIFY(becomesDue(ticker));
+        QVERIFY(ticker.mayBeDue());
         if (idleBetween) std::this_thread::sleep_for(200ms);  // nobody takes the turn
         QVERIFY(ticker.due());
         ticker.turnTaken();

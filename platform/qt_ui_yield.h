@@ -11,11 +11,11 @@ namespace kestrama {
 // dispatcher learns it only by preparing and polling all its sources, which is most of
 // what a turn of the event loop costs (some microseconds), and a run reaches its yield
 // points up to a million times a second. So a yield gives the event loop a turn once
-// kTurnEvery has passed since the last turn ended, and otherwise returns at once, having
-// read one flag (see TurnTicker): an event waits for its turn at most a little over
-// kTurnEvery, less than a frame at 60 Hz. Each turn repaints what the run changed (the
-// progress bar, the rows removed), about a quarter of a millisecond, so more frequent turns
-// would cost the fastest runs several per cent for nothing the eye could see.
+// kTurnEvery has passed since the last turn ended; until then the yield point has read one
+// flag and made no call (see TurnTicker). An event waits for its turn about a frame at
+// 60 Hz at most. Each turn repaints what the run changed (the progress bar, the rows
+// removed), a few tenths of a millisecond, so more frequent turns would cost the fastest
+// runs several per cent for nothing the eye could see.
 class QtUiYield final : public UiYield {
 public:
     static constexpr std::chrono::milliseconds kTurnEvery{16};

@@ -43,7 +43,8 @@ bool markRows(RunContext& ctx, qint32 rowCount, Judge judge, AfterYield afterYie
         ctx.view.setProgress(double(i) * 100.0 / double(rowCount));
         // SpeedCheck matters only where the run may yield, so it is read there.
         if (i % 8 == 0 && ctx.view.speedCheckValue() == 0) {
-            if (i % 64 == 0) written.publishWhenDue();  // its clock need not be read so often
+            // The views repaint only in a turn: publish only when one may come.
+            if (ctx.uiYield.turnMayBeDue()) written.publishWhenDue();
             if (!ctx.yieldToUi()) return false;
             afterYield();
         }

@@ -255,12 +255,13 @@ FileResult PosixFileOperations::copyExtent(const CopyJob& job, int targetFd, off
 // thread. errno belongs to the thread that ran it, so it is carried back by hand.
 ssize_t PosixFileOperations::copyPiece(const CopyJob& job, int targetFd, off_t offset,
                                        size_t size) {
+    const bool longPiece = size >= kLongPieceBytes;
     const auto copyAndWriteBack = [&] {
         const ssize_t copied = copyChunk(job.sourceFd, targetFd, offset, size);
-        if (copied > 0 && size >= kLongPieceBytes) startWriteBack(targetFd, offset, copied);
+        if (copied > 0 && longPiece) startWriteBack(targetFd, offset, copied);
         return copied;
     };
-    if (!job.progress || size < kLongPieceBytes) return copyAndWriteBack();
+    if (!job.progress || !longPiece) return copyAndWriteBack();
     ssize_t copied = -1;
     int error = 0;
     job.progress->runPiece([&] {

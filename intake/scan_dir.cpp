@@ -66,8 +66,7 @@ bool ScanDir(RunContext& ctx, const QByteArray& path) {
             } else {
                 FoundFiles.addFile(entry.name);
                 FoundFileTimes.push_back(entry.modified);
-                FoundFileFingerprints.push_back(
-                    fileFingerprint(entry.modified, entry.modifiedNs, entry.size));
+                FoundFileFingerprints.push_back(entry.fingerprint);
             }
         });
         if (!read) {

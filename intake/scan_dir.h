@@ -21,8 +21,8 @@ struct RunContext;
 // FoundFileTimes[i] is the modification time of FoundFiles[i] (seconds since the epoch),
 // read by the scan together with the entry.
 extern std::vector<qint64> FoundFileTimes;
-// FoundFileFingerprints[i] is what the scan read of FoundFiles[i] (time to the nanosecond and
-// size), kept in the rows so that the run replaces or deletes only a file still as read.
+// FoundFileFingerprints[i] is what the scan read of FoundFiles[i] (fingerprintOf), kept in the
+// rows so that the run copies, replaces or deletes only a file still as read.
 extern std::vector<FileFingerprint> FoundFileFingerprints;
 // Directories the scans since the last reset could not read (full paths, no trailing '/').
 extern std::vector<QByteArray> UnreadableDirs;

@@ -19,6 +19,7 @@ struct DirectoryEntry {
     qint64 modified = 0;    // files only: last modification, seconds since the epoch (UTC)
     qint32 modifiedNs = 0;  // files only: the nanoseconds of that time
     qint64 size = 0;        // files only: the length in bytes
+    FileFingerprint fingerprint = 0;  // files only: what was read of it (fingerprintOf)
 };
 
 using EntrySink = std::function<void(DirectoryEntry& entry)>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <QtGlobal>
 
 namespace kestrama {
@@ -17,13 +18,15 @@ struct FileIdentity {
 // so that every later operation below it is refused.
 inline constexpr FileIdentity kUnreadableIdentity{~quint64(0), ~quint64(0)};
 
-// What a scan read of a file (its modification time to the nanosecond and its size) in
-// 32 bits, kept per row and side: a million rows cannot afford the 20 bytes themselves. A
-// changed file is taken for unchanged only with a chance of one in four billion. 0 means
-// nothing was read; no reading ever gives 0.
+// What a scan read of a file (its modification and change times to the nanosecond, its size
+// and its inode number) in 32 bits, kept per row and side: a million rows cannot afford the
+// 40 bytes themselves. The change time and the inode catch what the modification time alone
+// misses: an edit whose time was put back (`touch -r`, `cp -p`) and a file swapped for
+// another. A changed file is taken for unchanged only with a chance of one in four billion.
+// 0 means nothing was read; no reading ever gives 0.
 using FileFingerprint = quint32;
 
-inline FileFingerprint fileFingerprint(qint64 seconds, qint64 nanoseconds, qint64 size) {
+inline FileFingerprint fingerprintOf(const struct stat& info) {
     // Each value mixed on its own, so that no simple change of one cancels one of another.
     const auto mix = [](quint64 x) {
         x ^= x >> 33;
@@ -32,7 +35,11 @@ inline FileFingerprint fileFingerprint(qint64 seconds, qint64 nanoseconds, qint6
         x *= 0xc4ceb9fe1a85ec53ull;
         return x ^ (x >> 33);
     };
-    const quint64 h = mix(quint64(seconds) ^ mix(quint64(nanoseconds) ^ mix(quint64(size))));
+    quint64 h = mix(quint64(info.st_size));
+    for (const quint64 value :
+         {quint64(info.st_mtim.tv_nsec), quint64(info.st_mtim.tv_sec), quint64(info.st_ctim.tv_nsec),
+          quint64(info.st_ctim.tv_sec), quint64(info.st_ino)})
+        h = mix(value ^ h);
     const auto fingerprint = FileFingerprint(h >> 32);
     return fingerprint != 0 ? fingerprint : 1;
 }

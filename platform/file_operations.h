@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/file_identity.h"
 
@@ -36,6 +38,8 @@ enum class FailureCause : quint8 {
     ChangedSinceRead,  // the file is no longer what the drop read
     RootReplaced,      // the root is no longer the folder that was dropped
     SameEntry,         // both sides name one directory entry: deleting one deletes both
+    OtherSideUnknown,  // the other side could not be looked at: it may be the only copy
+    FolderMoved,       // a folder on the way is no longer where the drop found it
     Abandoned,         // the program is ending; the copy was given up cleanly
 };
 
@@ -47,11 +51,17 @@ struct FileResult {
     QByteArray path;
     QString message;
     FailureCause cause = FailureCause::System;
+    // A file that the operation moved to a hidden name and could not move back: where it is.
+    QByteArray leftAt;
 
     bool ok() const { return code == 0; }
     static FileResult success() { return {}; }
     static FileResult failure(int code, const QByteArray& path) {
-        return {code, path, QString::fromLocal8Bit(std::strerror(code))};
+        FileResult result;
+        result.code = code;
+        result.path = path;
+        result.message = QString::fromLocal8Bit(std::strerror(code));
+        return result;
     }
     static FileResult refused(FailureCause cause, const QByteArray& path) {
         FileResult result = failure(ECANCELED, path);
@@ -80,6 +90,20 @@ public:
     virtual void runPiece(const std::function<void()>& piece) { piece(); }
 };
 
+// A copy whose data is written under a hidden name beside its target, not yet under the
+// target's name. Destroyed unpublished, it removes the hidden file: nothing it wrote stays.
+class PreparedCopy {
+public:
+    virtual ~PreparedCopy() = default;
+    // Gives the finished copy its target's name, once FileOperations::flushPrepared has
+    // made its data durable (an unflushed copy fails), with the same checks as the copy: a
+    // replaced file must still be what the drop read, and the target's folder must still
+    // be where the drop found it.
+    virtual FileResult publish() = 0;
+    // The bytes of data the copy wrote.
+    virtual qint64 bytes() const = 0;
+};
+
 // Copies, deletes and creates files and folders for the synchronisation. Every operation
 // walks from the side's root without following a link below it, fails when the root is not
 // set, and never works relative to the working directory. A test double overrides single
@@ -101,18 +125,43 @@ public:
     // without writing. The empty placeholder made for this copy (ReplacePlaceholder) is moved
     // to a hidden name, filled there and moved back; after a failure it is gone. `progress`,
     // when given, hears of every chunk and may abandon the copy (FailureCause::Abandoned).
-    virtual FileResult copyFile(const SidePath& source, const SidePath& target,
-                                ExistingTarget existing, const FileIdentity& placeholder = {},
-                                CopyProgress* progress = nullptr) = 0;
+    // The source must still be the file the drop read (`seen`), from its first byte to its
+    // last: a source swapped, shrunk or changed during the copy fails it
+    // (FailureCause::ChangedSinceRead). The copy's data is on disk before the name is.
+    FileResult copyFile(const SidePath& source, const SidePath& target, ExistingTarget existing,
+                        const FileIdentity& placeholder = {}, CopyProgress* progress = nullptr);
+    // The copy of copyFile up to its data: `prepared` receives it, to be flushed together
+    // with others and then published. Success without a prepared copy means there is
+    // nothing to copy (the source is the target).
+    virtual FileResult prepareCopy(const SidePath& source, const SidePath& target,
+                                   ExistingTarget existing, const FileIdentity& placeholder,
+                                   CopyProgress* progress,
+                                   std::unique_ptr<PreparedCopy>& prepared) = 0;
+    // Makes the data of these prepared copies durable, all at once where the system allows
+    // (a power cut must never leave a name over data that is not on the disk). Each copy
+    // keeps its own outcome, which its publish returns.
+    virtual void flushPrepared(const std::vector<PreparedCopy*>& copies) = 0;
     // Removes exactly one entry that is not a directory (a link itself, not its target).
     // With `only` valid, removes it only while it is still that file.
     virtual FileResult removeFile(const SidePath& file, const FileIdentity& only = {}) = 0;
-    // Refuses (FailureCause::SameEntry) when the two paths name one directory entry: the same
-    // folder reached twice, or a file with no other name. Two hard links are two entries.
+    // Refuses (FailureCause::SameEntry) when the two paths name one directory entry (the same
+    // folder reached twice, or a file with no other name; two hard links are two entries),
+    // or when `other` reaches `one` through a link. Refuses too
+    // (FailureCause::OtherSideUnknown) when `other` cannot be looked at.
     virtual FileResult checkDistinctEntries(const SidePath& one, const SidePath& other) = 0;
     // Flushes each file system changed since the last call once, so that what a run
     // reports as done is on disk.
     virtual FileResult syncChangedFileSystems() = 0;
 };
+
+inline FileResult FileOperations::copyFile(const SidePath& source, const SidePath& target,
+                                           ExistingTarget existing, const FileIdentity& placeholder,
+                                           CopyProgress* progress) {
+    std::unique_ptr<PreparedCopy> prepared;
+    FileResult result = prepareCopy(source, target, existing, placeholder, progress, prepared);
+    if (!result.ok() || !prepared) return result;
+    flushPrepared({prepared.get()});
+    return prepared->publish();
+}
 
 }  // namespace kestrama

@@ -52,6 +52,7 @@ bool classify(int dirFd, const dirent& entry, DirectoryEntry& out) {
     out.modified = qint64(st.st_mtim.tv_sec);
     out.modifiedNs = qint32(st.st_mtim.tv_nsec);
     out.size = qint64(st.st_size);
+    out.fingerprint = fingerprintOf(st);
     return true;
 }
 

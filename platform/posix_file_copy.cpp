@@ -5,9 +5,13 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "platform/posix_file_operations.h"
 #include "platform/posix_file_steps.h"
+#include "platform/system_calls.h"
 
 namespace kestrama {
 
@@ -66,28 +70,41 @@ FileResult moveAside(int dirFd, const QByteArray& name, QByteArray& hidden,
     return failure(EEXIST, path);
 }
 
-// Gives the finished hidden file the target's name. It replaces what stands there only when
-// the row named that file, and then only while it is still what the drop read; an entry
-// that has appeared at a name the user saw empty stays.
-FileResult publish(int dirFd, const QByteArray& temporary, const QByteArray& name, bool replace,
-                   FileFingerprint seen, const QByteArray& path) {
-    if (replace && seen != 0) {
-        struct stat info {};
-        if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (FileResult unchanged = checkUnchanged(dirFd, name, seen, path); !unchanged.ok())
-                return unchanged;
-        } else if (errno == ENOENT) {
-            replace = false;  // gone meanwhile: nothing to replace, and nothing new is
-        } else {
-            return failure(errno, path);
-        }
-    }
-    int error = 0;
-    if (!replace)
-        error = renameNoReplace(dirFd, temporary, name);
-    else if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0)
-        error = errno;
+// Gives the finished hidden file a name where nothing stands.
+FileResult publishNew(int dirFd, const QByteArray& temporary, const QByteArray& name,
+                      const QByteArray& path) {
+    const int error = renameNoReplace(dirFd, temporary, name);
     return error == 0 ? FileResult::success() : failure(error, path);
+}
+
+// Gives the finished hidden file the name of a file the row named, which it replaces only
+// while that is still what the drop read. The two trade names in one step, then the file
+// traded out is checked and, if it is not the one the drop read, traded back: no file
+// swapped in between a check and a rename is ever lost. Where the file system cannot trade
+// names, the check comes just before the rename. A file gone meanwhile leaves nothing to
+// replace, and nothing new is.
+FileResult replaceChecked(int dirFd, const QByteArray& temporary, const QByteArray& name,
+                          FileFingerprint seen, const QByteArray& path) {
+    const char* from = temporary.constData();
+    const char* to = name.constData();
+    if (seen == 0) return ::renameat(dirFd, from, dirFd, to) == 0 ? FileResult::success()
+                                                                  : failure(errno, path);
+    struct stat checked {};
+    if (FileResult unchanged = checkUnchanged(dirFd, name, seen, path, checked); !unchanged.ok())
+        return unchanged.code == ENOENT ? publishNew(dirFd, temporary, name, path) : unchanged;
+    if (renameat2Call(dirFd, from, dirFd, to, RENAME_EXCHANGE) == 0) {
+        // The replaced file now lies at the hidden name.
+        if (FileResult same = checkMovedUnchanged(dirFd, temporary, checked, path); !same.ok()) {
+            if (renameat2Call(dirFd, from, dirFd, to, RENAME_EXCHANGE) != 0)
+                same.leftAt = temporary;
+            return same;
+        }
+        ::unlinkat(dirFd, from, 0);  // if that fails, the next run removes it as a leftover
+        return FileResult::success();
+    }
+    if (errno == ENOENT) return publishNew(dirFd, temporary, name, path);
+    if (errno != EINVAL && errno != ENOSYS) return failure(errno, path);
+    return ::renameat(dirFd, from, dirFd, to) == 0 ? FileResult::success() : failure(errno, path);
 }
 
 // The kernel's copy does not tell which side failed; these errors come from writing.
@@ -99,9 +116,59 @@ const QByteArray& failingSide(int error, const QByteArray& source, const QByteAr
 
 }  // namespace
 
-FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath& target,
-                                         ExistingTarget existing, const FileIdentity& placeholder,
-                                         CopyProgress* progress) {
+// A copy written under a hidden name and not yet published. It keeps its file open: the
+// lock on it tells a later run that its writer is alive, and the flush needs it.
+class PosixFileOperations::Prepared final : public PreparedCopy {
+public:
+    Prepared(PosixFileOperations& files, const SidePath& target, ParentDir to, bool replace)
+        : files_(files), target_(target), to_(std::move(to)), replace_(replace) {}
+    ~Prepared() override {
+        if (!temporary.isEmpty()) ::unlinkat(to_.fd(), temporary.constData(), 0);
+    }
+    FileResult publish() override;
+    qint64 bytes() const override { return bytes_; }
+
+    int directoryFd() const { return to_.fd(); }
+    QByteArray targetPath() const { return target_.full(); }
+
+    UniqueFd output;
+    QByteArray temporary;  // the hidden name; empty once published or gone
+    qint64 bytes_ = 0;
+    std::optional<FileResult> flushed;  // set by the flush
+
+private:
+    PosixFileOperations& files_;
+    SidePath target_;
+    ParentDir to_;
+    bool replace_;
+};
+
+FileResult PosixFileOperations::Prepared::publish() {
+    const QByteArray path = target_.full();
+    if (!flushed) return failure(EINVAL, path);  // never named before its data is on disk
+    if (!flushed->ok()) return *flushed;
+    // The folder may have been moved out of the root while the data was written.
+    if (FileResult here = confirmParent(target_, to_, *files_.roots_); !here.ok()) return here;
+    files_.reached(CopyCheckpoint::BeforePublish);
+    FileResult result;
+    if (replace_) {
+        result = replaceChecked(to_.fd(), temporary, to_.name, target_.seen, path);
+    } else {
+        result = publishNew(to_.fd(), temporary, to_.name, path);
+    }
+    if (!result.ok()) return result;
+    temporary.clear();
+    output.reset();  // its data is on disk: nothing can be deferred to the close
+    files_.noteChange(to_);
+    return result;
+}
+
+FileResult PosixFileOperations::prepareCopy(const SidePath& source, const SidePath& target,
+                                            ExistingTarget existing,
+                                            const FileIdentity& placeholder,
+                                            CopyProgress* progress,
+                                            std::unique_ptr<PreparedCopy>& prepared) {
+    prepared.reset();
     UniqueFd input;
     struct stat sourceInfo {};
     if (FileResult opened = openSource(source, input, sourceInfo, *roots_); !opened.ok())
@@ -128,37 +195,31 @@ FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath&
                 return unchanged;
     }
 
+    const bool intoPlaceholder = targetExists && existing == ExistingTarget::ReplacePlaceholder;
+    auto copy = std::make_unique<Prepared>(*this, target, to,
+                                           !intoPlaceholder && existing == ExistingTarget::Replace);
     const CopyJob job{input.get(), sourceInfo, to.fd(), source.full(), targetPath, progress};
+    FileResult result = intoPlaceholder ? fillPlaceholder(job, to.name, placeholder, *copy)
+                                        : fillTemporary(job, *copy);
+    if (result.ok()) prepared = std::move(copy);
+    return result;
+}
+
+// Writes the copy into a new hidden file beside the target.
+FileResult PosixFileOperations::fillTemporary(const CopyJob& job, Prepared& copy) {
     FileResult result =
-        targetExists && existing == ExistingTarget::ReplacePlaceholder
-            ? copyIntoPlaceholder(job, to.name, placeholder)
-            : copyBesideTarget(job, to.name, existing == ExistingTarget::Replace, target.seen);
-    if (result.ok()) noteChange(to);
+        createTemporary(job.directoryFd, 0600, copy.output, copy.temporary, job.targetPath);
+    if (result.ok()) result = writeCopy(job, copy.output.get());
     return result;
 }
 
-// Writes the copy into a new hidden file beside the target, then gives it the target's name.
-FileResult PosixFileOperations::copyBesideTarget(const CopyJob& job, const QByteArray& name,
-                                                 bool replace, FileFingerprint seen) {
-    UniqueFd output;
-    QByteArray temporary;
-    FileResult result = createTemporary(job.directoryFd, 0600, output, temporary, job.targetPath);
-    if (result.ok()) result = finishCopy(job, std::move(output));
-    if (result.ok()) {
-        reached(CopyCheckpoint::BeforePublish);
-        result = publish(job.directoryFd, temporary, name, replace, seen, job.targetPath);
-    }
-    if (!result.ok() && !temporary.isEmpty()) ::unlinkat(job.directoryFd, temporary.constData(), 0);
-    return result;
-}
-
-// The empty file made for this copy is moved to a hidden name, filled there and moved back:
-// partial data never carries the target's name, and no inode is freed per copied file
-// (ext4 without a journal passes over recently freed inodes at every later allocation in
-// their group, which made large copies into new folders quadratic). After a failure it is
-// removed.
-FileResult PosixFileOperations::copyIntoPlaceholder(const CopyJob& job, const QByteArray& name,
-                                                    const FileIdentity& placeholder) {
+// The empty file made for this copy is moved to a hidden name and filled there: partial
+// data never carries the target's name, and no inode is freed per copied file (ext4 without
+// a journal passes over recently freed inodes at every later allocation in their group,
+// which made large copies into new folders quadratic). Until the copy is published its name
+// is free; after a failure the placeholder is gone.
+FileResult PosixFileOperations::fillPlaceholder(const CopyJob& job, const QByteArray& name,
+                                                const FileIdentity& placeholder, Prepared& copy) {
     // It was checked by identity just before: moved aside, it is opened and checked again,
     // and whatever else was swapped in meanwhile goes back to its name untouched.
     const int dirFd = job.directoryFd;
@@ -171,40 +232,70 @@ FileResult PosixFileOperations::copyIntoPlaceholder(const CopyJob& job, const QB
     if (!output.isOpen() || ::fstat(output.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         identityOf(info) != placeholder) {
         output.reset();
-        renameNoReplace(dirFd, hidden, name);
-        return failure(EEXIST, job.targetPath);
+        FileResult refused = failure(EEXIST, job.targetPath);
+        if (renameNoReplace(dirFd, hidden, name) != 0) refused.leftAt = hidden;
+        return refused;
     }
+    copy.output = std::move(output);
+    copy.temporary = hidden;
     reached(CopyCheckpoint::PlaceholderHidden);
-
-    FileResult result = info.st_size == 0 || ::ftruncate(output.get(), 0) == 0
-                            ? finishCopy(job, std::move(output))
-                            : failure(errno, job.targetPath);
-    if (result.ok()) {
-        reached(CopyCheckpoint::BeforePublish);
-        result = publish(dirFd, hidden, name, false, 0, job.targetPath);
-    }
-    if (!result.ok()) ::unlinkat(dirFd, hidden.constData(), 0);
-    return result;
+    if (info.st_size != 0 && ::ftruncate(copy.output.get(), 0) != 0)
+        return failure(errno, job.targetPath);
+    return writeCopy(job, copy.output.get());
 }
 
-// Writes the data, then the source's permission bits and modification time, and closes.
-FileResult PosixFileOperations::finishCopy(const CopyJob& job, UniqueFd output) {
-    FileResult result = copyContents(job, output.get());
-    if (result.ok() && ::fchmod(output.get(), job.source.st_mode & 0777) != 0)
-        result = failure(errno, job.targetPath);
-    if (result.ok()) reached(CopyCheckpoint::BeforeTimeSet);
+// Writes the data, checks that the source stayed what was opened from the first byte to
+// the last, then gives the copy the source's permission bits and modification time.
+FileResult PosixFileOperations::writeCopy(const CopyJob& job, int targetFd) {
+    if (FileResult copied = copyContents(job, targetFd); !copied.ok()) return copied;
+    struct stat after {};
+    if (::fstat(job.sourceFd, &after) != 0) return failure(errno, job.sourcePath);
+    if (fingerprintOf(after) != fingerprintOf(job.source))
+        return FileResult::refused(FailureCause::ChangedSinceRead, job.sourcePath);
+    if (::fchmod(targetFd, job.source.st_mode & 0777) != 0)
+        return failure(errno, job.targetPath);
+    reached(CopyCheckpoint::BeforeTimeSet);
     const struct timespec times[2] = {{0, UTIME_OMIT}, job.source.st_mtim};
-    if (result.ok() && ::futimens(output.get(), times) != 0)
-        result = failure(errno, job.targetPath);
-    // A deferred write error (a full disk over the network) shows only at close.
-    if (::close(output.release()) != 0 && result.ok()) result = failure(errno, job.targetPath);
-    return result;
+    if (::futimens(targetFd, times) != 0) return failure(errno, job.targetPath);
+    return FileResult::success();
+}
+
+// One syncfs per file system reaches every copy on it at once (a flush per file would cost
+// a journal commit each); it covers the new folders the copies lie in too. A single copy,
+// or a file system whose flush fails, is flushed file by file instead, so that each copy
+// learns its own outcome.
+void PosixFileOperations::flushPrepared(const std::vector<PreparedCopy*>& copies) {
+    std::map<dev_t, std::vector<Prepared*>> byDevice;
+    for (PreparedCopy* each : copies) {
+        auto* copy = static_cast<Prepared*>(each);
+        struct stat info {};
+        if (::fstat(copy->output.get(), &info) != 0)
+            copy->flushed = failure(errno, copy->targetPath());
+        else
+            byDevice[info.st_dev].push_back(copy);
+    }
+    for (auto& [device, group] : byDevice) {
+        if (group.size() > 1 && syncFileSystem(group.front()->output.get()) == 0) {
+            for (Prepared* copy : group) copy->flushed = FileResult::success();
+            continue;
+        }
+        for (Prepared* copy : group) {
+            copy->flushed = ::fdatasync(copy->output.get()) == 0
+                                ? FileResult::success()
+                                : failure(errno, copy->targetPath());
+            // The entry of a folder made for it: where the system needs more than the
+            // journal's order, the folder's own flush.
+            const UniqueFd folder(
+                ::openat(copy->directoryFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (folder.isOpen()) ::fsync(folder.get());
+        }
+    }
 }
 
 // The data goes by the kernel's own copy, which clones where the file system can and needs
 // no trip through this process. A sparse source is copied extent by extent, so that its
 // holes stay holes. The size read at the open is what is copied: a file that shrinks
-// meanwhile ends early.
+// meanwhile fails the copy.
 FileResult PosixFileOperations::copyContents(const CopyJob& job, int targetFd) {
     const off_t size = job.source.st_size;
     const bool sparse = off_t(job.source.st_blocks) * 512 < size;
@@ -221,10 +312,8 @@ FileResult PosixFileOperations::copyContents(const CopyJob& job, int targetFd) {
                 dataEnd = std::min(hole, size);
             }  // otherwise the file system cannot tell: all of it is copied as data
         }
-        bool ended = false;
-        if (FileResult copied = copyExtent(job, targetFd, offset, dataEnd, ended); !copied.ok())
+        if (FileResult copied = copyExtent(job, targetFd, offset, dataEnd); !copied.ok())
             return copied;
-        if (ended) return FileResult::success();
     }
     // A hole at the end is made by the length alone.
     if (sparse && ::ftruncate(targetFd, size) != 0) return failure(errno, job.targetPath);
@@ -233,16 +322,14 @@ FileResult PosixFileOperations::copyContents(const CopyJob& job, int targetFd) {
 
 // Copies [offset, end) in pieces, each followed by a checkpoint and a chance to yield.
 FileResult PosixFileOperations::copyExtent(const CopyJob& job, int targetFd, off_t& offset,
-                                           off_t end, bool& ended) {
+                                           off_t end) {
     while (offset < end) {
         const size_t piece = size_t(std::min<off_t>(end - offset, kPieceBytes));
         const ssize_t copied = copyPiece(job, targetFd, offset, piece);
         if (copied < 0 && errno == EINTR) continue;
         if (copied < 0) return failure(errno, failingSide(errno, job.sourcePath, job.targetPath));
-        if (copied == 0) {  // the source ended early
-            ended = true;
-            return FileResult::success();
-        }
+        if (copied == 0)  // the source shrank since it was opened: never published short
+            return FileResult::refused(FailureCause::ChangedSinceRead, job.sourcePath);
         offset += copied;
         reached(CopyCheckpoint::ChunkWritten);
         if (job.progress && !job.progress->copied(copied))

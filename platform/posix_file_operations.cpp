@@ -114,23 +114,27 @@ int renameDatedHiddenFile(int dirFd, const QByteArray& name, struct stat& info) 
 namespace posix_steps {
 
 // The root must still be the folder that was dropped: after an unmount its empty mount
-// point stands at the same path, and another disk may have been mounted there since.
+// point stands at the same path, and another disk may have been mounted there since. The
+// path is looked at again at every use: a root moved away is not written into.
 FileResult OpenFolders::openRoot(const SidePath& path, int& fd) {
+    struct stat info {};
+    if (::stat(path.root.constData(), &info) != 0) return failure(errno, path.root);
+    const FileIdentity found = identityOf(info);
+    if (path.rootIdentity.isValid() && found != path.rootIdentity)
+        return FileResult::refused(FailureCause::RootReplaced, path.root);
     const auto known = roots_.find(path.root);
-    const bool anyFolder = !path.rootIdentity.isValid();
-    if (known != roots_.end() && (anyFolder || known->second.identity == path.rootIdentity)) {
+    if (known != roots_.end() && known->second.identity == found) {
         fd = known->second.fd.get();
         return FileResult::success();
     }
     UniqueFd opened(::open(path.root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!opened.isOpen()) return failure(errno, path.root);
-    struct stat info {};
     if (::fstat(opened.get(), &info) != 0) return failure(errno, path.root);
-    if (!anyFolder && identityOf(info) != path.rootIdentity)
+    if (identityOf(info) != found)  // swapped between the look and the open
         return FileResult::refused(FailureCause::RootReplaced, path.root);
-    if (roots_.size() >= kKeptRoots) clear();  // their folders go with them
+    if (known != roots_.end() || roots_.size() >= kKeptRoots) clear();  // their folders go too
     fd = opened.get();
-    roots_[path.root] = {std::move(opened), identityOf(info)};
+    roots_[path.root] = {std::move(opened), found};
     return FileResult::success();
 }
 
@@ -141,10 +145,11 @@ std::shared_ptr<OpenFolder> OpenFolders::find(const QByteArray& root,
 }
 
 std::shared_ptr<OpenFolder> OpenFolders::keep(const QByteArray& root, const QByteArray& folder,
-                                              UniqueFd fd) {
+                                              UniqueFd fd, const FileIdentity& identity) {
     if (folders_.size() >= kKeptFolders) folders_.clear();  // held ones stay open
     auto kept = std::make_shared<OpenFolder>();
     kept->fd = std::move(fd);
+    kept->identity = identity;
     folders_[root + '\0' + folder] = kept;
     return kept;
 }
@@ -165,12 +170,23 @@ FileResult openParent(const SidePath& path, ParentDir& parent, OpenFolders& open
     const QByteArray folder = slash < 0 ? QByteArray() : path.relative.left(slash);
     parent.name = components.last();
     parent.folder = open.find(path.root, folder);
-    if (!parent.folder) {
-        UniqueFd dir;
-        if (FileResult opened = openFolderOfEntry(rootFd, path, components, dir); !opened.ok())
-            return opened;
-        parent.folder = open.keep(path.root, folder, std::move(dir));
-    }
+    // The root was just looked at again; a folder below it is resolved anew.
+    if (parent.folder && folder.isEmpty()) return FileResult::success();
+    UniqueFd dir;
+    if (FileResult opened = openFolderOfEntry(rootFd, path, components, dir); !opened.ok())
+        return opened;
+    struct stat info {};
+    if (::fstat(dir.get(), &info) != 0) return failure(errno, path.root + folder);
+    if (!parent.folder || parent.folder->identity != identityOf(info))
+        parent.folder = open.keep(path.root, folder, std::move(dir), identityOf(info));
+    return FileResult::success();
+}
+
+FileResult confirmParent(const SidePath& path, const ParentDir& parent, OpenFolders& open) {
+    ParentDir now;
+    if (FileResult opened = openParent(path, now, open); !opened.ok()) return opened;
+    if (now.folder->identity != parent.folder->identity)
+        return FileResult::refused(FailureCause::FolderMoved, path.full());
     return FileResult::success();
 }
 
@@ -180,25 +196,52 @@ FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, O
     ParentDir from;
     if (FileResult opened = openParent(source, from, open); !opened.ok()) return opened;
     const QByteArray path = source.full();
-    if (::fstatat(from.fd(), from.name.constData(), &info, 0) != 0) return failure(errno, path);
+    const char* name = from.name.constData();
+    if (::fstatat(from.fd(), name, &info, AT_SYMLINK_NOFOLLOW) != 0) return failure(errno, path);
+    // A link swapped in after the drop would bring a file from anywhere: it is followed only
+    // to the file the drop read, which the fingerprint (inode included) tells.
+    const bool link = S_ISLNK(info.st_mode);
+    if (link && source.seen == 0) return failure(ELOOP, path);
+    if (link && ::fstatat(from.fd(), name, &info, 0) != 0) return failure(errno, path);
     if (!S_ISREG(info.st_mode)) return failure(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path);
-    fd.reset(
-        ::openat(from.fd(), from.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    fd.reset(::openat(from.fd(), name,
+                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW)));
     if (!fd.isOpen()) return failure(errno, path);
     if (::fstat(fd.get(), &info) != 0) return failure(errno, path);
     if (!S_ISREG(info.st_mode)) return failure(EINVAL, path);  // swapped since the check
+    if (source.seen != 0 && fingerprintOf(info) != source.seen)
+        return FileResult::refused(FailureCause::ChangedSinceRead, path);
     return FileResult::success();
 }
 
 // The file at `name` must still be what the drop read (links followed, as the scan reads).
+// `read` receives what was found.
+FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
+                          const QByteArray& path, struct stat& read) {
+    if (::fstatat(dirFd, name.constData(), &read, 0) != 0) return failure(errno, path);
+    if (seen != 0 && fingerprintOf(read) != seen)
+        return FileResult::refused(FailureCause::ChangedSinceRead, path);
+    return FileResult::success();
+}
+
 FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
                           const QByteArray& path) {
     if (seen == 0) return FileResult::success();
-    struct stat info {};
-    if (::fstatat(dirFd, name.constData(), &info, 0) != 0) return failure(errno, path);
-    if (fingerprintOf(info) != seen)
-        return FileResult::refused(FailureCause::ChangedSinceRead, path);
-    return FileResult::success();
+    struct stat read {};
+    return checkUnchanged(dirFd, name, seen, path, read);
+}
+
+// The file moved from where it was checked to `name` is still the one checked: a rename
+// changes its change time, not its inode, size or modification time.
+FileResult checkMovedUnchanged(int dirFd, const QByteArray& name, const struct stat& checked,
+                               const QByteArray& path) {
+    struct stat now {};
+    if (::fstatat(dirFd, name.constData(), &now, 0) != 0) return failure(errno, path);
+    const bool same = identityOf(now) == identityOf(checked) && now.st_size == checked.st_size &&
+                      now.st_mtim.tv_sec == checked.st_mtim.tv_sec &&
+                      now.st_mtim.tv_nsec == checked.st_mtim.tv_nsec;
+    return same ? FileResult::success()
+                : FileResult::refused(FailureCause::ChangedSinceRead, path);
 }
 
 // Renames within one folder, failing with EEXIST instead of replacing an entry that stands
@@ -286,40 +329,77 @@ FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdent
     ParentDir parent;
     if (FileResult opened = openParent(file, parent, *roots_); !opened.ok()) return opened;
     const QByteArray path = file.full();
-    if (only.isValid()) {
-        struct stat info {};
-        if (::fstatat(parent.fd(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return failure(errno, path);
-        if (identityOf(info) != only) return failure(EEXIST, path);
+    struct stat info {};
+    if (::fstatat(parent.fd(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure(errno, path);
+    if (S_ISDIR(info.st_mode)) return failure(EISDIR, path);
+    if (only.isValid() && identityOf(info) != only) return failure(EEXIST, path);
+    FileResult result = removeUnchanged(parent.fd(), parent.name, file.seen, path);
+    if (result.ok()) noteChange(parent);
+    return result;
+}
+
+// The file is moved to a hidden name first and checked there, so that no file swapped in
+// between the check and the removal is removed; where the file system cannot move without
+// replacing, it is checked just before. Without AT_REMOVEDIR a directory is refused and a
+// link is removed itself.
+FileResult PosixFileOperations::removeUnchanged(int dirFd, const QByteArray& name,
+                                                FileFingerprint seen, const QByteArray& path) {
+    if (seen != 0) {
+        struct stat checked {};
+        if (FileResult unchanged = checkUnchanged(dirFd, name, seen, path, checked);
+            !unchanged.ok())
+            return unchanged;
+        QByteArray hidden;
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            hidden = temporaryName();
+            error = renameat2Call(dirFd, name.constData(), dirFd, hidden.constData(),
+                                  RENAME_NOREPLACE) == 0
+                        ? 0
+                        : errno;
+        }
+        if (error == 0) {
+            if (FileResult same = checkMovedUnchanged(dirFd, hidden, checked, path); !same.ok()) {
+                if (renameNoReplace(dirFd, hidden, name) != 0)
+                    same.leftAt = hidden;  // something new took the name meanwhile
+                return same;
+            }
+            if (::unlinkat(dirFd, hidden.constData(), 0) != 0) return failure(errno, path);
+            return FileResult::success();
+        }
+        if (error != EINVAL && error != ENOSYS) return failure(error, path);
     }
-    if (FileResult unchanged = checkUnchanged(parent.fd(), parent.name, file.seen, path);
-        !unchanged.ok())
-        return unchanged;
-    // Without AT_REMOVEDIR a directory is refused (EISDIR) and a link is removed itself.
-    if (::unlinkat(parent.fd(), parent.name.constData(), 0) != 0) return failure(errno, path);
-    noteChange(parent);
+    if (::unlinkat(dirFd, name.constData(), 0) != 0) return failure(errno, path);
     return FileResult::success();
 }
 
 FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const SidePath& other) {
     ParentDir first, second;
     if (FileResult opened = openParent(one, first, *roots_); !opened.ok()) return opened;
-    if (!openParent(other, second, *roots_).ok())
-        return FileResult::success();  // no entry to share
+    // Not knowing the other side is not "different": it may be the only copy.
+    if (FileResult opened = openParent(other, second, *roots_); !opened.ok())
+        return FileResult::refused(FailureCause::OtherSideUnknown, other.full());
     struct stat a {};
     struct stat b {};
-    if (::fstatat(first.fd(), first.name.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0 ||
-        ::fstatat(second.fd(), second.name.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0 ||
-        identityOf(a) != identityOf(b))
+    if (::fstatat(first.fd(), first.name.constData(), &a, AT_SYMLINK_NOFOLLOW) != 0)
+        return FileResult::success();  // nothing to delete: the delete says so
+    if (::fstatat(second.fd(), second.name.constData(), &b, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? FileResult::success()
+                               : FileResult::refused(FailureCause::OtherSideUnknown, other.full());
+    if (identityOf(a) != identityOf(b)) {
+        // The other side a link to this file: deleting it leaves the link pointing nowhere.
+        struct stat followed {};
+        if (S_ISLNK(b.st_mode) &&
+            ::fstatat(second.fd(), second.name.constData(), &followed, 0) == 0 &&
+            identityOf(followed) == identityOf(a))
+            return FileResult::refused(FailureCause::SameEntry, one.full());
         return FileResult::success();
+    }
     // One inode: one entry when it has no other name (the same folder reached twice, or a
     // file system that folds letter case), or when both name it in the same folder. Two hard
     // links are two entries: deleting one leaves the other.
-    struct stat folderA {};
-    struct stat folderB {};
-    const bool sameFolder = ::fstat(first.fd(), &folderA) == 0 &&
-                            ::fstat(second.fd(), &folderB) == 0 &&
-                            identityOf(folderA) == identityOf(folderB);
+    const bool sameFolder = first.folder->identity == second.folder->identity;
     if (a.st_nlink <= 1 || (sameFolder && first.name == second.name))
         return FileResult::refused(FailureCause::SameEntry, one.full());
     return FileResult::success();

@@ -22,7 +22,7 @@ enum class CopyCheckpoint {
     PlaceholderHidden,  // the placeholder has been moved to its hidden name
     ChunkWritten,       // one more chunk of data has been written
     BeforeTimeSet,      // the data and permission bits are written, the time not yet
-    BeforePublish,      // the finished copy is about to take the target's name
+    BeforePublish,      // the finished copy, its data on disk, is about to take the target's name
 };
 
 // The real implementation, on the operating system's own calls.
@@ -33,9 +33,11 @@ public:
 
     FileResult createDirectory(const SidePath& directory) override;
     FileResult createEmptyFile(const SidePath& file, FileIdentity& created) override;
-    FileResult copyFile(const SidePath& source, const SidePath& target, ExistingTarget existing,
-                        const FileIdentity& placeholder = {},
-                        CopyProgress* progress = nullptr) override;
+    FileResult prepareCopy(const SidePath& source, const SidePath& target,
+                           ExistingTarget existing, const FileIdentity& placeholder,
+                           CopyProgress* progress,
+                           std::unique_ptr<PreparedCopy>& prepared) override;
+    void flushPrepared(const std::vector<PreparedCopy*>& copies) override;
     FileResult removeFile(const SidePath& file, const FileIdentity& only = {}) override;
     FileResult checkDistinctEntries(const SidePath& one, const SidePath& other) override;
     FileResult syncChangedFileSystems() override;
@@ -47,13 +49,15 @@ protected:
     virtual ssize_t copyChunk(int sourceFd, int targetFd, off_t offset, size_t size);
     // Called as a copy passes each checkpoint; does nothing. A test cuts the copy off here.
     virtual void reached(CopyCheckpoint checkpoint);
-    // The syncfs(2) of the final flush; a test makes it fail as a dying disk would.
+    // The syncfs(2) of a flush (of a group of copies, and the run's final one); a test makes
+    // it fail as a dying disk would.
     virtual int syncFileSystem(int fd);
     // Gives an open file without a name the name `name` through /proc; returns 0 or the
     // errno. A test takes it away (ENOENT), as a sandbox without /proc would.
     virtual int linkOpenFile(int fd, int dirFd, const QByteArray& name);
 
 private:
+    class Prepared;
     // One copy under way: the open source and the folder of its target.
     struct CopyJob {
         int sourceFd;
@@ -64,14 +68,15 @@ private:
         CopyProgress* progress;
     };
     int linkDatedUnnamedFile(int dirFd, const QByteArray& name, struct stat& info);
-    FileResult copyBesideTarget(const CopyJob& job, const QByteArray& name, bool replace,
-                                FileFingerprint seen);
-    FileResult copyIntoPlaceholder(const CopyJob& job, const QByteArray& name,
-                                   const FileIdentity& placeholder);
-    FileResult finishCopy(const CopyJob& job, UniqueFd output);
+    FileResult fillTemporary(const CopyJob& job, Prepared& copy);
+    FileResult fillPlaceholder(const CopyJob& job, const QByteArray& name,
+                               const FileIdentity& placeholder, Prepared& copy);
+    FileResult writeCopy(const CopyJob& job, int targetFd);
     FileResult copyContents(const CopyJob& job, int targetFd);
-    FileResult copyExtent(const CopyJob& job, int targetFd, off_t& offset, off_t end, bool& ended);
+    FileResult copyExtent(const CopyJob& job, int targetFd, off_t& offset, off_t end);
     ssize_t copyPiece(const CopyJob& job, int targetFd, off_t offset, size_t size);
+    FileResult removeUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
+                               const QByteArray& path);
     void noteChange(posix_steps::ParentDir& parent);
 
     // One open descriptor per file system changed since the last flush.

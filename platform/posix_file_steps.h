@@ -20,22 +20,19 @@ inline FileIdentity identityOf(const struct stat& info) {
     return {quint64(info.st_dev), quint64(info.st_ino)};
 }
 
-// What a scan reads of a file, in the form the rows keep.
-inline FileFingerprint fingerprintOf(const struct stat& info) {
-    return fileFingerprint(info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size);
-}
-
-// An open folder that operations share, and whether the file system it lies on is among
-// those the run's flush must reach.
+// An open folder that operations share, which folder it is, and whether the file system it
+// lies on is among those the run's flush must reach.
 struct OpenFolder {
     UniqueFd fd;
+    FileIdentity identity;
     bool noted = false;
 };
 
-// The roots, and the folders below them, opened since the last flush: a run of thousands of
-// files in a few folders opens each folder once, not once per operation. A root that is
-// not the folder dropped there is opened afresh each time: a Retry may find the right disk
-// mounted again.
+// The roots, and the folders below them, opened since the last flush. Another process may
+// move or replace a folder during the run, so each use resolves the path again beneath its
+// root and takes the held folder only while it is still the one found there: a folder moved
+// out of the root is never written into, one made anew is opened afresh. A root that is not
+// the folder dropped there is refused: a Retry may find the right disk mounted again.
 class OpenFolders {
 public:
     // The root's open folder, or a failure (FailureCause::RootReplaced when the path names
@@ -43,7 +40,8 @@ public:
     FileResult openRoot(const SidePath& path, int& fd);
     // A folder below (or, for the empty path, at) the root, when open already.
     std::shared_ptr<OpenFolder> find(const QByteArray& root, const QByteArray& folder) const;
-    std::shared_ptr<OpenFolder> keep(const QByteArray& root, const QByteArray& folder, UniqueFd fd);
+    std::shared_ptr<OpenFolder> keep(const QByteArray& root, const QByteArray& folder, UniqueFd fd,
+                                     const FileIdentity& identity);
     void clear() {
         roots_.clear();
         folders_.clear();
@@ -73,11 +71,22 @@ struct ParentDir {
 // there; below it no link is followed, so that nothing inside a tree can steer an operation
 // outside it. Names like ".." are refused.
 FileResult openParent(const SidePath& path, ParentDir& parent, OpenFolders& open);
-// Opens a regular file for reading, checking its kind before the open.
+// The folder held in `parent` must still be the one the path leads to, beneath its root
+// (FailureCause::FolderMoved otherwise): checked again before a name is given in it.
+FileResult confirmParent(const SidePath& path, const ParentDir& parent, OpenFolders& open);
+// Opens a regular file for reading, checking its kind before the open. A link is followed
+// only where the drop read the file it leads to (the scan lists links to files as files);
+// the open file must still be what the drop read (`seen`; 0 is not checked).
 FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, OpenFolders& open);
 // The file at `name` must still be what the drop read (`seen`; 0 is not checked).
 FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
                           const QByteArray& path);
+// The same, with what was found in `read` (always looked at).
+FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
+                          const QByteArray& path, struct stat& read);
+// The file now at `name`, moved there since `checked` was read of it, is still that file.
+FileResult checkMovedUnchanged(int dirFd, const QByteArray& name, const struct stat& checked,
+                               const QByteArray& path);
 // Renames within one folder, failing with EEXIST instead of replacing an entry that stands
 // at `to`. Returns 0 or the errno.
 int renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to);

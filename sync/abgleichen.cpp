@@ -4,6 +4,7 @@
 #include "main_window/run_context.h"
 #include "main_window/status.h"
 #include "sync/beside_window.h"
+#include "sync/copy_batch.h"
 #include "sync/copy_yield.h"
 #include "sync/row_synchroniser.h"
 #include "sync/sync_messages.h"
@@ -53,22 +54,35 @@ void runSynchronisation(RunContext& ctx) {
     ListBatch removals(ctx.list);
     CaughtUpPrompter prompter(ctx.prompter, ctx.list);
     CopyYield copyTurns(ctx);
-    RowSynchroniser synchroniser(ctx.files, prompter, ctx.roots, &copyTurns);
+    CopyBatch* copies = nullptr;
+    // The rows whose copies wait for their flush come before any box, in row order.
+    RowSynchroniser synchroniser(ctx.files, prompter, ctx.roots, &copyTurns,
+                                 [&copies] { return copies->settle(); });
+    CopyBatch batch(ctx, synchroniser, removals);
+    copies = &batch;
 
     // Last row first, so that removing a row keeps the indexes of those still to come.
-    for (qint32 i = n; i >= 1; --i) {
+    bool goOn = true;
+    for (qint32 i = n; i >= 1 && goOn; --i) {
         if (ctx.guard.stopRequested()) break;
         const int row = i - 1;
         if (row >= ctx.list.size()) continue;  // the list shrank meanwhile: nothing to read there
-        const RowOutcome outcome = synchroniser.carryOut(readRow(ctx.list, row));
+        std::unique_ptr<PendingCopy> pending;
+        const RowOutcome outcome = synchroniser.carryOut(readRow(ctx.list, row), pending);
         if (outcome == RowOutcome::Abort) break;
         // (1 - i/n) * 100, arranged so that whole percentages come out exact (20, not 19.99...).
         ctx.view.setProgress(100.0 * double(n - i) / double(n));
         if (outcome == RowOutcome::Remove) ctx.list.removeRowAt(row);
+        if (outcome == RowOutcome::Pending) goOn = batch.add(row, std::move(pending));
         removals.publishWhenDue();
         if (ctx.view.speedCheckValue() == 0 && !ctx.yieldToUi()) break;
         copyTurns.restart();
     }
+    // Once the program is ending, nothing more takes a name.
+    if (ctx.guard.stopRequested())
+        batch.discard();
+    else
+        batch.settle();
 
     // What the status line reports as finished must be on disk; if it may not be, the user
     // hears so before the run reports its end.

@@ -28,6 +28,12 @@ QString failureReason(const FileResult& failure) {
             return QStringLiteral("Der Ordner ist nicht mehr der, der abgelegt wurde.");
         case FailureCause::SameEntry:
             return QStringLiteral("Beide Seiten sind dieselbe Datei.");
+        case FailureCause::OtherSideUnknown:
+            return QStringLiteral(
+                "Die Datei auf der anderen Seite konnte nicht geprüft werden; sie könnte die "
+                "einzige Kopie sein.");
+        case FailureCause::FolderMoved:
+            return QStringLiteral("Der Ordner wurde während des Abgleichs verschoben.");
         case FailureCause::Abandoned:
             return {};  // the program is ending: no box
         case FailureCause::System:

@@ -21,56 +21,81 @@ SidePath sidePath(const QByteArray& root, const FileIdentity& rootIdentity, cons
 
 }  // namespace
 
-RowOutcome RowSynchroniser::carryOut(const SyncRow& row) {
-    keep_ = false;
+RowOutcome RowSynchroniser::carryOut(const SyncRow& row, std::unique_ptr<PendingCopy>& pending) {
+    pending.reset();
+    bool keep = false;
     const FileIdentity& leftRoot = roots_.LeftDirIdentity;
     const FileIdentity& rightRoot = roots_.RightDirIdentity;
     SidePath left = sidePath(roots_.LeftDir, leftRoot, row.leftName, row.leftSeen);
     SidePath right = sidePath(roots_.RightDir, rightRoot, row.rightName, row.rightSeen);
-    const bool leftNamed = !row.leftName.isEmpty();
-    const bool rightNamed = !row.rightName.isEmpty();
+    // Into a side the user saw empty, a file that stands there by now is never replaced.
+    const auto rule = [](bool targetNamed) {
+        return targetNamed ? ExistingTarget::Replace : ExistingTarget::Refuse;
+    };
 
     Step step = Step::Continue;
     switch (actionForMarker(row.marker)) {
         case RowAction::CopyToRight:
-            if (!rightNamed) right = {roots_.RightDir, row.leftName, rightRoot, 0};
-            step = copy(left, right, rightNamed);
+            if (row.rightName.isEmpty()) right = {roots_.RightDir, row.leftName, rightRoot, 0};
+            step = copy(left, right, rule(!row.rightName.isEmpty()), keep, &pending);
             break;
         case RowAction::CopyToLeft:
-            if (!leftNamed) left = {roots_.LeftDir, row.rightName, leftRoot, 0};
-            step = copy(right, left, leftNamed);
+            if (row.leftName.isEmpty()) left = {roots_.LeftDir, row.rightName, leftRoot, 0};
+            step = copy(right, left, rule(!row.leftName.isEmpty()), keep, &pending);
             break;
         case RowAction::DeleteRight:
-            step = remove(right, &left);
+            step = remove(right, &left, keep);
             break;
         case RowAction::DeleteLeft:
-            step = remove(left, &right);
+            step = remove(left, &right, keep);
             break;
         case RowAction::DeleteBoth:
-            step = remove(left, nullptr);
-            if (step == Step::Continue) step = remove(right, nullptr);
+            step = remove(left, nullptr, keep);
+            if (step == Step::Continue) step = remove(right, nullptr, keep);
             break;
         case RowAction::None:
             break;
     }
     if (step == Step::Abort) return RowOutcome::Abort;
-    return keep_ ? RowOutcome::Keep : RowOutcome::Remove;
+    if (step == Step::Pending) return RowOutcome::Pending;
+    return keep ? RowOutcome::Keep : RowOutcome::Remove;
+}
+
+RowOutcome RowSynchroniser::finish(PendingCopy& pending) {
+    const FileResult published = pending.prepared->publish();
+    pending.prepared.reset();  // an unpublished copy's hidden file goes with it
+    if (published.ok()) return RowOutcome::Remove;
+    bool keep = false;
+    const Step step = untilDone(
+        [&](bool firstTry) {
+            if (firstTry) return Attempt{published, {}};
+            return Attempt{files_.copyFile(pending.source, pending.target, pending.rule, {},
+                                           copyProgress_),
+                           {}};
+        },
+        copyFailureText(pending.source.full(), pending.target.full()), keep);
+    if (step == Step::Abort) return RowOutcome::Abort;
+    return keep ? RowOutcome::Keep : RowOutcome::Remove;
 }
 
 RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePath& target,
-                                            bool targetNamed) {
+                                            ExistingTarget rule, bool& keep,
+                                            std::unique_ptr<PendingCopy>* pending) {
     FileIdentity placeholder;
     // Its failure is not reported by itself: the copy that follows fails and is.
     AAF::EnsureDir(files_, target, placeholder);
-    // Into a side the user saw empty, a file that stands there by now is never replaced.
-    const ExistingTarget rule = targetNamed ? ExistingTarget::Replace : ExistingTarget::Refuse;
-    // A retry repeats only the copy, without EnsureDir.
-    return untilDone(
-        [&] {
+    std::unique_ptr<PreparedCopy> prepared;
+    // A retry repeats only the copy, without EnsureDir, and at once: only the first try
+    // may leave its copy to the group's flush.
+    const Step step = untilDone(
+        [&](bool firstTry) {
+            const ExistingTarget existing =
+                placeholder.isValid() ? ExistingTarget::ReplacePlaceholder : rule;
             Attempt attempt{
-                files_.copyFile(source, target,
-                                placeholder.isValid() ? ExistingTarget::ReplacePlaceholder : rule,
-                                placeholder, copyProgress_),
+                firstTry && pending
+                    ? files_.prepareCopy(source, target, existing, placeholder, copyProgress_,
+                                         prepared)
+                    : files_.copyFile(source, target, existing, placeholder, copyProgress_),
                 {}};
             if (!attempt.result.ok() && placeholder.isValid()) {
                 // The empty file would stand where the user saw none. (Dated to the epoch, it
@@ -78,16 +103,21 @@ RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePa
                 const FileResult removed = files_.removeFile(target, placeholder);
                 if (!removed.ok() && removed.code != ENOENT)
                     attempt.furtherReason = leftoverPlaceholderReason(removed);
-                placeholder = {};
             }
+            // Moved into the copy, or removed: either way no longer at the name.
+            placeholder = {};
             return attempt;
         },
-        copyFailureText(source.full(), target.full()));
+        copyFailureText(source.full(), target.full()), keep);
+    if (step != Step::Continue || !prepared) return step;
+    *pending = std::make_unique<PendingCopy>(PendingCopy{source, target, rule, std::move(prepared)});
+    return Step::Pending;
 }
 
-RowSynchroniser::Step RowSynchroniser::remove(const SidePath& file, const SidePath* otherSide) {
+RowSynchroniser::Step RowSynchroniser::remove(const SidePath& file, const SidePath* otherSide,
+                                              bool& keep) {
     return untilDone(
-        [&] {
+        [&](bool) {
             // One folder on both sides: deleting "one side" would delete the only copy.
             if (otherSide && !otherSide->relative.isEmpty()) {
                 const FileResult distinct = files_.checkDistinctEntries(file, *otherSide);
@@ -95,24 +125,25 @@ RowSynchroniser::Step RowSynchroniser::remove(const SidePath& file, const SidePa
             }
             return Attempt{files_.removeFile(file), {}};
         },
-        deleteFailureText(file.full()));
+        deleteFailureText(file.full()), keep);
 }
 
-RowSynchroniser::Step RowSynchroniser::untilDone(const std::function<Attempt()>& operation,
-                                                 const QString& detail) {
-    for (;;) {
-        const Attempt attempt = operation();
+RowSynchroniser::Step RowSynchroniser::untilDone(const Operation& operation,
+                                                 const QString& detail, bool& keep) {
+    for (bool firstTry = true;; firstTry = false) {
+        const Attempt attempt = operation(firstTry);
         if (attempt.result.ok()) return Step::Continue;
         // The program is ending: the copy was given up cleanly, and the run stops with it.
         if (attempt.result.cause == FailureCause::Abandoned) return Step::Abort;
+        if (beforeBox_ && !beforeBox_()) return Step::Abort;
         QStringList reasons{failureReason(attempt.result), attempt.furtherReason};
         reasons.removeAll(QString());
         switch (prompter_.ask(syncErrorBox(detail, reasons.join(QLatin1Char(' '))))) {
             case MessageAnswer::Retry:
-                keep_ = false;
+                keep = false;
                 continue;
             case MessageAnswer::Ignore:
-                keep_ = true;
+                keep = true;
                 return Step::Continue;
             default:
                 return Step::Abort;  // Abort, or a box closed without an answer

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "comparison/root_paths.h"
 #include "platform/file_operations.h"
@@ -20,8 +21,18 @@ struct SyncRow {
     FileFingerprint rightSeen = 0;
 };
 
-// How a row ended: done (leaves the list), skipped by Ignore (stays), or the run stops.
-enum class RowOutcome { Remove, Keep, Abort };
+// How a row ended: done (leaves the list), skipped by Ignore (stays), the run stops, or its
+// copy waits for its group's flush (PendingCopy) before it can be named.
+enum class RowOutcome { Remove, Keep, Abort, Pending };
+
+// A row's copy with its data written under a hidden name: it takes the target's name only
+// after the flush of its group (RowSynchroniser::finish).
+struct PendingCopy {
+    SidePath source;
+    SidePath target;
+    ExistingTarget rule = ExistingTarget::Refuse;  // for a Retry of the whole copy
+    std::unique_ptr<PreparedCopy> prepared;
+};
 
 // Carries out the action of one row, and on a failure asks the user whether to stop the
 // run, repeat the failed operation or skip it. It destroys only what the drop saw: a file
@@ -30,30 +41,45 @@ enum class RowOutcome { Remove, Keep, Abort };
 // other side shows too.
 class RowSynchroniser {
 public:
+    // `beforeBox` runs before every error box (so that the boxes of rows still waiting for
+    // their flush come first, in row order); false stops the run instead of asking.
     RowSynchroniser(FileOperations& files, MessagePrompter& prompter, const RootPaths& roots,
-                    CopyProgress* copyProgress = nullptr)
-        : files_(files), prompter_(prompter), roots_(roots), copyProgress_(copyProgress) {}
+                    CopyProgress* copyProgress = nullptr, std::function<bool()> beforeBox = {})
+        : files_(files),
+          prompter_(prompter),
+          roots_(roots),
+          copyProgress_(copyProgress),
+          beforeBox_(std::move(beforeBox)) {}
 
-    RowOutcome carryOut(const SyncRow& row);
+    // A copy may come back Pending, its data written but not yet durable: `pending` then
+    // holds it until finish.
+    RowOutcome carryOut(const SyncRow& row, std::unique_ptr<PendingCopy>& pending);
+    // Names a pending copy once its data is on disk, and on a failure asks as for any copy
+    // (a Retry repeats the whole copy at once).
+    RowOutcome finish(PendingCopy& pending);
 
 private:
-    enum class Step { Continue, Abort };
+    enum class Step { Continue, Abort, Pending };
     // One try of an operation: its result, and a further cause for the box to name.
     struct Attempt {
         FileResult result;
         QString furtherReason;
     };
+    using Operation = std::function<Attempt(bool firstTry)>;
 
-    Step copy(const SidePath& source, const SidePath& target, bool targetNamed);
-    Step remove(const SidePath& file, const SidePath* otherSide);
-    // Runs the operation until it succeeds or the user skips it or stops the run.
-    Step untilDone(const std::function<Attempt()>& operation, const QString& detail);
+    Step copy(const SidePath& source, const SidePath& target, ExistingTarget rule, bool& keep,
+              std::unique_ptr<PendingCopy>* pending);
+    Attempt tryCopy(const SidePath& source, const SidePath& target, ExistingTarget rule,
+                    std::unique_ptr<PreparedCopy>* deferred);
+    Step remove(const SidePath& file, const SidePath* otherSide, bool& keep);
+    // Runs the operation until it succeeds or the user skips it (keep) or stops the run.
+    Step untilDone(const Operation& operation, const QString& detail, bool& keep);
 
     FileOperations& files_;
     MessagePrompter& prompter_;
     const RootPaths& roots_;
     CopyProgress* copyProgress_;
-    bool keep_ = false;  // set by Ignore, cleared by Retry: the row stays in the list
+    std::function<bool()> beforeBox_;
 };
 
 }  // namespace kestrama

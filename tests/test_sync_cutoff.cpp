@@ -136,8 +136,9 @@ private Q_SLOTS:
         if (speedCheck) {
             QCOMPARE(w_->yield.count, 0);
         } else {
-            QVERIFY2(turnsInsideTheCopy >= 3, qPrintable(QString::number(turnsInsideTheCopy)));
-            QCOMPARE(w_->yield.count, turnsInsideTheCopy + 1);  // and one after the row
+            QVERIFY2(turnsInsideTheCopy >= 4, qPrintable(QString::number(turnsInsideTheCopy)));
+            // The turn after the row too: the copy takes its name only after its flush.
+            QCOMPARE(w_->yield.count, turnsInsideTheCopy);
         }
     }
 

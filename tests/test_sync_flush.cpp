@@ -55,7 +55,8 @@ class SyncFlushTest : public QObject {
 
 private Q_SLOTS:
     // However a synchronisation ends, it flushes once, at its end, and only the file systems
-    // it changed: not once per file, which would take a second each on a slow disk.
+    // it changed; the copies' data goes to disk in groups: not once per file, which would
+    // take a second each on a slow disk.
     void oneFlushPerRun_data() {
         QTest::addColumn<bool>("aborted");
         QTest::newRow("every row carried out") << false;
@@ -82,8 +83,9 @@ private Q_SLOTS:
         kestrama::runSynchronisation(ctx);
 
         QCOMPARE(files.flushes, 1);
-        // Both trees lie in one temporary folder: one file system.
-        QCOMPARE(files.fileSystemsFlushed, 1);
+        // Both trees lie in one temporary folder: one file system. The copies' data is
+        // flushed together before they take their names, then the run's end flushes once.
+        QCOMPARE(files.fileSystemsFlushed, aborted ? 1 : 2);
         QCOMPARE(run.right.exists("a.txt"), !aborted);
         QCOMPARE(run.prompter.asked.size(), aborted ? 1 : 0);
 

@@ -160,27 +160,24 @@ private Q_SLOTS:
         QCOMPARE(QDir(R("root")).entryList({".*"}, QDir::Hidden | QDir::Files), QStringList());
     }
 
-    // Retry checks again: it succeeds once the file is back as the drop read it.
-    void retrySucceedsOnceTheFileIsAsRead() {
+    // An edit of the same size whose time was put back (touch -r, cp -p) is a change all
+    // the same: its change time tells it. Retry checks again and refuses again.
+    void editWithItsTimePutBackIsAChange() {
         makeTrees();
         w_->dropLeft(w_->left.nativeRoot());
         w_->dropRight(rightRoot());
         w_->mark("a.txt", "-->");
         const struct timespec readTime = modificationTime(R("root/a.txt"));
         w_->right.addFile("root/a.txt", "edited content");  // the size of the original
-        QCOMPARE(QFileInfo(R("root/a.txt")).size(), qint64(14));
-        w_->boxPrompter.answers.script({MessageAnswer::Retry, MessageAnswer::Retry});
-        w_->boxPrompter.beforeAnswer = [&](int box) {
-            // Box 1: still edited. Box 2: the user puts the old time back; size and time are
-            // what the drop read, so the file counts as the one the user saw.
-            if (box == 2)
-                QVERIFY(kestrama::testing::setModificationTime(R("root/a.txt"), readTime));
-        };
+        QVERIFY(kestrama::testing::setModificationTime(R("root/a.txt"), readTime));
+        w_->boxPrompter.answers.script({MessageAnswer::Retry, MessageAnswer::Ignore});
         w_->synchronise();
         QCOMPARE(w_->boxes().size(), 2);
-        QCOMPARE(w_->boxes()[1].text, w_->boxes()[0].text);
-        QCOMPARE(w_->right.contents("root/a.txt"), QByteArray("left contents"));
-        QCOMPARE(w_->list.size(), 0);
+        const QString expected = syncBoxText(copyDetail(L("a.txt"), R("root/a.txt")), kChanged);
+        QCOMPARE(w_->boxes()[0].text, expected);
+        QCOMPARE(w_->boxes()[1].text, expected);
+        QCOMPARE(w_->right.contents("root/a.txt"), QByteArray("edited content"));
+        QCOMPARE(w_->list.size(), 1);
     }
 
     // Two photos whose names differ only in letter case are two files on a disk that tells

@@ -158,8 +158,8 @@ FileResult PosixFileOperations::Prepared::publish() {
     }
     if (!result.ok()) return result;
     temporary.clear();
+    files_.noteChange(to_, path, output.get());
     output.reset();  // its data is on disk: nothing can be deferred to the close
-    files_.noteChange(to_);
     return result;
 }
 

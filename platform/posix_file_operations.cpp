@@ -298,7 +298,7 @@ FileResult PosixFileOperations::createDirectory(const SidePath& directory) {
     if (FileResult opened = openParent(directory, parent, *roots_); !opened.ok()) return opened;
     if (::mkdirat(parent.fd(), parent.name.constData(), 0777) != 0)
         return failure(errno, directory.full());
-    noteChange(parent);
+    noteChange(parent, directory.full());
     return FileResult::success();
 }
 
@@ -321,7 +321,7 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     if (error == ENOTSUP) error = renameDatedHiddenFile(dirFd, parent.name, info);
     if (error != 0) return failure(error, path);
     created = identityOf(info);
-    noteChange(parent);
+    noteChange(parent, path);
     return FileResult::success();
 }
 
@@ -335,7 +335,7 @@ FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdent
     if (S_ISDIR(info.st_mode)) return failure(EISDIR, path);
     if (only.isValid() && identityOf(info) != only) return failure(EEXIST, path);
     FileResult result = removeUnchanged(parent.fd(), parent.name, file.seen, path);
-    if (result.ok()) noteChange(parent);
+    if (result.ok()) noteChange(parent, path);
     return result;
 }
 
@@ -407,10 +407,13 @@ FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const 
 
 FileResult PosixFileOperations::syncChangedFileSystems() {
     FileResult result;
-    for (auto& [device, fd] : changedFileSystems_) {
-        if (syncFileSystem(fd.get()) != 0 && result.ok()) result = failure(errno, {});
+    if (!unflushable_.empty()) result = failure(EBADF, unflushable_.front());
+    for (auto& [device, changed] : changedFileSystems_) {
+        if (changed.fd.isOpen() && syncFileSystem(changed.fd.get()) != 0 && result.ok())
+            result = failure(errno, changed.folder);
     }
     changedFileSystems_.clear();
+    unflushable_.clear();
     roots_->clear();  // the run is over: the next one looks its roots up again
     return result;
 }
@@ -465,18 +468,34 @@ int PosixFileOperations::syncFileSystem(int fd) {
     return ::syncfs(fd);
 }
 
-void PosixFileOperations::noteChange(ParentDir& parent) {
+void PosixFileOperations::noteChange(ParentDir& parent, const QByteArray& path, int fileFd) {
     if (parent.folder->noted) return;  // its file system is among those to flush
     struct stat info {};
     if (::fstat(parent.fd(), &info) != 0) return;  // tried again at the next change
+    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
     if (!changedFileSystems_.count(info.st_dev)) {
-        // syncfs needs a descriptor opened for reading; one that cannot be opened is not
-        // flushed.
-        UniqueFd readable(::openat(parent.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!readable.isOpen()) return;
-        changedFileSystems_.emplace(info.st_dev, std::move(readable));
+        UniqueFd flushable = flushableDescriptor(parent.fd(), info.st_dev, fileFd);
+        // Told at the end: what cannot be flushed is named, never passed over.
+        if (!flushable.isOpen()) unflushable_.push_back(folder);
+        changedFileSystems_.emplace(info.st_dev, ChangedFileSystem{std::move(flushable), folder});
     }
     parent.folder->noted = true;
+}
+
+// syncfs needs a descriptor opened for reading or writing, not just for the path: the folder
+// itself, else a folder above it on the same file system (a folder may be writable without
+// being readable), else the written file.
+UniqueFd PosixFileOperations::flushableDescriptor(int folderFd, dev_t device, int fileFd) {
+    UniqueFd readable(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QByteArray up = "..";
+    for (int level = 0; !readable.isOpen() && level < 64; ++level, up += "/..") {
+        UniqueFd above(::openat(folderFd, up.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat info {};
+        if (!above.isOpen() || ::fstat(above.get(), &info) != 0 || info.st_dev != device) break;
+        readable = std::move(above);
+    }
+    if (!readable.isOpen() && fileFd >= 0) readable.reset(::fcntl(fileFd, F_DUPFD_CLOEXEC, 0));
+    return readable;
 }
 
 }  // namespace kestrama

@@ -77,10 +77,19 @@ private:
     ssize_t copyPiece(const CopyJob& job, int targetFd, off_t offset, size_t size);
     FileResult removeUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
                                const QByteArray& path);
-    void noteChange(posix_steps::ParentDir& parent);
+    // Notes the file system of a change at `path` (in `parent`) for the final flush.
+    // `fileFd`, when given, is a file written there.
+    void noteChange(posix_steps::ParentDir& parent, const QByteArray& path, int fileFd = -1);
+    static UniqueFd flushableDescriptor(int folderFd, dev_t device, int fileFd);
 
-    // One open descriptor per file system changed since the last flush.
-    std::map<dev_t, UniqueFd> changedFileSystems_;
+    // Per file system changed since the last flush: a descriptor to flush it by (none when
+    // no way was found) and the first folder changed there, to name it.
+    struct ChangedFileSystem {
+        UniqueFd fd;
+        QByteArray folder;
+    };
+    std::map<dev_t, ChangedFileSystem> changedFileSystems_;
+    std::vector<QByteArray> unflushable_;  // folders on file systems found no way to flush
     std::unique_ptr<posix_steps::OpenFolders> roots_;
     // For copies the kernel cannot make by itself; made when first needed.
     std::vector<char> buffer_;

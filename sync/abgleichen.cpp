@@ -86,7 +86,8 @@ void runSynchronisation(RunContext& ctx) {
 
     // What the status line reports as finished must be on disk; if it may not be, the user
     // hears so before the run reports its end.
-    if (!flushWhileYielding(ctx).ok()) prompter.ask(flushFailedBox());
+    if (const FileResult flushed = flushWhileYielding(ctx); !flushed.ok())
+        prompter.ask(flushFailedBox(flushed.path));
     ctx.view.setProgress(0);
     common::SetStatus(ctx.view, 2, QStringLiteral("Datenabgleich beendet."));
     common::EnableCompareBtn(ctx.view, 1);

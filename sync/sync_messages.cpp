@@ -27,11 +27,15 @@ MessageRequest syncErrorBox(const QString& detail, const QString& reason) {
                       MessageIcon::Critical, MessageButtons::AbortRetryIgnore, 1 /* Retry */);
 }
 
-MessageRequest flushFailedBox() {
+MessageRequest flushFailedBox(const QByteArray& folder) {
+    const QString where = folder.isEmpty() ? QString()
+                                           : kCr + QStringLiteral("Betroffen ist der Ordner '") +
+                                                 displayName(folder) + QLatin1Char('\'');
     return productBox(
         QStringLiteral("Beim abschließenden Schreiben auf den Datenträger ist ein "
                        "Fehler aufgetreten.") +
-            kCr + QStringLiteral("Die Daten wurden möglicherweise nicht vollständig geschrieben."),
+            kCr + QStringLiteral("Die Daten wurden möglicherweise nicht vollständig geschrieben.") +
+            where,
         MessageIcon::Critical);
 }
 

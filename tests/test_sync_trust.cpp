@@ -317,7 +317,8 @@ private Q_SLOTS:
                  "Beim abschließenden Schreiben auf den Datenträger ist ein Fehler "
                  "aufgetreten." +
                      QString(QChar(13)) +
-                     "Die Daten wurden möglicherweise nicht vollständig geschrieben.");
+                     "Die Daten wurden möglicherweise nicht vollständig geschrieben." +
+                     QString(QChar(13)) + "Betroffen ist der Ordner '" + R("root/") + "'");
         QCOMPARE(box.buttons, kestrama::MessageButtons::Ok);
         QCOMPARE(box.title, QStringLiteral("Kestrama"));
         QCOMPARE(statusAtBox, QStringLiteral("Status: Datenabgleich läuft ..."));

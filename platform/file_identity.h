@@ -37,8 +37,8 @@ inline FileFingerprint fingerprintOf(const struct stat& info) {
     };
     quint64 h = mix(quint64(info.st_size));
     for (const quint64 value :
-         {quint64(info.st_mtim.tv_nsec), quint64(info.st_mtim.tv_sec), quint64(info.st_ctim.tv_nsec),
-          quint64(info.st_ctim.tv_sec), quint64(info.st_ino)})
+         {quint64(info.st_mtim.tv_nsec), quint64(info.st_mtim.tv_sec),
+          quint64(info.st_ctim.tv_nsec), quint64(info.st_ctim.tv_sec), quint64(info.st_ino)})
         h = mix(value ^ h);
     const auto fingerprint = FileFingerprint(h >> 32);
     return fingerprint != 0 ? fingerprint : 1;

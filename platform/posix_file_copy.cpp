@@ -87,8 +87,9 @@ FileResult replaceChecked(int dirFd, const QByteArray& temporary, const QByteArr
                           FileFingerprint seen, const QByteArray& path) {
     const char* from = temporary.constData();
     const char* to = name.constData();
-    if (seen == 0) return ::renameat(dirFd, from, dirFd, to) == 0 ? FileResult::success()
-                                                                  : failure(errno, path);
+    if (seen == 0)
+        return ::renameat(dirFd, from, dirFd, to) == 0 ? FileResult::success()
+                                                       : failure(errno, path);
     struct stat checked {};
     if (FileResult unchanged = checkUnchanged(dirFd, name, seen, path, checked); !unchanged.ok())
         return unchanged.code == ENOENT ? publishNew(dirFd, temporary, name, path) : unchanged;
@@ -156,7 +157,11 @@ FileResult PosixFileOperations::Prepared::publish() {
     } else {
         result = publishNew(to_.fd(), temporary, to_.name, path);
     }
-    if (!result.ok()) return result;
+    if (!result.ok()) {
+        // The file traded out could not be traded back: it is the user's, not ours to remove.
+        if (result.leftAt == temporary) temporary.clear();
+        return result;
+    }
     temporary.clear();
     files_.noteChange(to_, path, output.get());
     output.reset();  // its data is on disk: nothing can be deferred to the close
@@ -165,8 +170,7 @@ FileResult PosixFileOperations::Prepared::publish() {
 
 FileResult PosixFileOperations::prepareCopy(const SidePath& source, const SidePath& target,
                                             ExistingTarget existing,
-                                            const FileIdentity& placeholder,
-                                            CopyProgress* progress,
+                                            const FileIdentity& placeholder, CopyProgress* progress,
                                             std::unique_ptr<PreparedCopy>& prepared) {
     prepared.reset();
     UniqueFd input;
@@ -252,8 +256,7 @@ FileResult PosixFileOperations::writeCopy(const CopyJob& job, int targetFd) {
     if (::fstat(job.sourceFd, &after) != 0) return failure(errno, job.sourcePath);
     if (fingerprintOf(after) != fingerprintOf(job.source))
         return FileResult::refused(FailureCause::ChangedSinceRead, job.sourcePath);
-    if (::fchmod(targetFd, job.source.st_mode & 0777) != 0)
-        return failure(errno, job.targetPath);
+    if (::fchmod(targetFd, job.source.st_mode & 0777) != 0) return failure(errno, job.targetPath);
     reached(CopyCheckpoint::BeforeTimeSet);
     const struct timespec times[2] = {{0, UTIME_OMIT}, job.source.st_mtim};
     if (::futimens(targetFd, times) != 0) return failure(errno, job.targetPath);

@@ -240,8 +240,7 @@ FileResult checkMovedUnchanged(int dirFd, const QByteArray& name, const struct s
     const bool same = identityOf(now) == identityOf(checked) && now.st_size == checked.st_size &&
                       now.st_mtim.tv_sec == checked.st_mtim.tv_sec &&
                       now.st_mtim.tv_nsec == checked.st_mtim.tv_nsec;
-    return same ? FileResult::success()
-                : FileResult::refused(FailureCause::ChangedSinceRead, path);
+    return same ? FileResult::success() : FileResult::refused(FailureCause::ChangedSinceRead, path);
 }
 
 // Renames within one folder, failing with EEXIST instead of replacing an entry that stands

@@ -33,9 +33,8 @@ public:
 
     FileResult createDirectory(const SidePath& directory) override;
     FileResult createEmptyFile(const SidePath& file, FileIdentity& created) override;
-    FileResult prepareCopy(const SidePath& source, const SidePath& target,
-                           ExistingTarget existing, const FileIdentity& placeholder,
-                           CopyProgress* progress,
+    FileResult prepareCopy(const SidePath& source, const SidePath& target, ExistingTarget existing,
+                           const FileIdentity& placeholder, CopyProgress* progress,
                            std::unique_ptr<PreparedCopy>& prepared) override;
     void flushPrepared(const std::vector<PreparedCopy*>& copies) override;
     FileResult removeFile(const SidePath& file, const FileIdentity& only = {}) override;

@@ -6,32 +6,67 @@
 
 namespace kestrama {
 
+CopyBatch::~CopyBatch() {
+    if (flushed_.valid()) flushed_.wait();  // it works on the copies destroyed with this
+}
+
 bool CopyBatch::add(int row, std::unique_ptr<PendingCopy> copy) {
     bytes_ += copy->prepared->bytes();
-    rows_.push_back({row, std::move(copy)});
-    if (rows_.size() < kMaxCopies && bytes_ < kMaxBytes) return true;
-    return settle();
+    filling_.push_back({row, std::move(copy)});
+    if (filling_.size() < kMaxCopies && bytes_ < kMaxBytes) return true;
+    if (!finishFlush()) return false;
+    startFlush();
+    return true;
 }
 
 bool CopyBatch::settle() {
-    if (rows_.empty()) return !ctx_.guard.stopRequested();
-    // Taken out first: a box asked for one of them settles nothing twice.
-    std::vector<Row> rows = std::move(rows_);
-    rows_.clear();
+    // Asked before a box while a group is being named: the rows before that one are named
+    // already, and the rest come after it, in row order.
+    if (naming_) return true;
+    if (!finishFlush()) return false;
+    startFlush();
+    return finishFlush();
+}
+
+void CopyBatch::discard() {
+    if (flushed_.valid()) waitBesideWindow(ctx_, flushed_);
+    flushing_.clear();
+    filling_.clear();
     bytes_ = 0;
+}
+
+void CopyBatch::startFlush() {
+    flushing_ = std::move(filling_);
+    filling_.clear();
+    bytes_ = 0;
+    if (flushing_.empty()) return;
     std::vector<PreparedCopy*> copies;
-    copies.reserve(rows.size());
-    for (const Row& row : rows) copies.push_back(row.copy->prepared.get());
-    // The flush waits for the disk: the window keeps its turns meanwhile.
-    runBesideWindow(ctx_, [&] { ctx_.files.flushPrepared(copies); });
+    copies.reserve(flushing_.size());
+    for (const Row& row : flushing_) copies.push_back(row.copy->prepared.get());
+    // The flush touches only these copies, while the run writes the next ones.
+    FileOperations& files = ctx_.files;
+    flushed_ = startBesideWindow(ctx_, [&files, copies] { files.flushPrepared(copies); });
+}
+
+bool CopyBatch::finishFlush() {
+    if (flushed_.valid()) waitBesideWindow(ctx_, flushed_);
+    // Taken out first: a box asked for one of them names nothing twice.
+    std::vector<Row> rows = std::move(flushing_);
+    flushing_.clear();
     if (ctx_.guard.stopRequested()) return false;
     // Falling indexes: removing one row keeps the indexes of those after it.
+    naming_ = true;
     for (Row& row : rows) {
         const RowOutcome outcome = synchroniser_.finish(*row.copy);
-        if (outcome == RowOutcome::Abort) return false;
+        if (outcome == RowOutcome::Abort) {
+            naming_ = false;
+            discard();  // stopped here: the rows after this one stay, nothing more is named
+            return false;
+        }
         if (outcome == RowOutcome::Remove) ctx_.list.removeRowAt(row.index);
     }
-    removals_.publishWhenDue();
+    naming_ = false;
+    if (!rows.empty()) removals_.publishWhenDue();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -13,38 +14,52 @@ struct RunContext;
 // The copies of a synchronisation whose data is written but not yet named. A name must
 // never point at data that is not on the disk, and a flush per file would cost a journal
 // commit each: so the copies of a group are flushed together, then named in row order, and
-// only then do their rows leave the list. A group is settled when it is full, before any
-// error box (so that boxes come in row order) and at the run's end.
+// only then do their rows leave the list. A full group's flush runs beside the run, which
+// meanwhile writes the next group; the group before is named when the next one is full.
+// Everything is named before any error box (so that boxes come in row order) and at the
+// run's end.
 class CopyBatch {
 public:
-    // Enough to spread a flush's cost over many small files, few enough to keep their
-    // descriptors (each copy holds its file open) far below the process's limit.
-    static constexpr std::size_t kMaxCopies = 256;
+    // Enough to spread a flush's cost over many small files, few enough to keep the
+    // descriptors of two groups (each copy holds its file and its folder open) far below
+    // the usual limit of 1024.
+    static constexpr std::size_t kMaxCopies = 128;
     static constexpr qint64 kMaxBytes = qint64(64) << 20;
 
     CopyBatch(RunContext& ctx, RowSynchroniser& synchroniser, ListBatch& removals)
         : ctx_(ctx), synchroniser_(synchroniser), removals_(removals) {}
+    ~CopyBatch();
+    CopyBatch(const CopyBatch&) = delete;
+    CopyBatch& operator=(const CopyBatch&) = delete;
 
-    // Takes the pending copy of list row `row`; settles the group once it is full. False
-    // when the run must stop.
+    // Takes the pending copy of list row `row`. False when the run must stop.
     bool add(int row, std::unique_ptr<PendingCopy> copy);
-    // Flushes the group and names its copies in row order, asking on failures as the run
-    // does. False when the run must stop (Abort, or the program is ending): the copies not
-    // yet named are dropped, and their rows stay.
+    // Flushes every copy and names it, in row order, asking on failures as the run does.
+    // False when the run must stop (Abort, or the program is ending): the copies not yet
+    // named are dropped, and their rows stay.
     bool settle();
     // The program is ending: nothing more is named, no hidden file stays.
-    void discard() { rows_.clear(); }
+    void discard();
 
 private:
     struct Row {
         int index;
         std::unique_ptr<PendingCopy> copy;
     };
+    // Starts the flush of the filling group beside the run.
+    void startFlush();
+    // Waits for the flush under way and names its copies.
+    bool finishFlush();
+
     RunContext& ctx_;
     RowSynchroniser& synchroniser_;
     ListBatch& removals_;
-    std::vector<Row> rows_;  // in the order the run dealt with them: falling row indexes
+    // In the order the run dealt with them: falling row indexes, the flushing ones first.
+    std::vector<Row> filling_;
+    std::vector<Row> flushing_;
+    std::future<void> flushed_;
     qint64 bytes_ = 0;
+    bool naming_ = false;  // a group's copies are being named
 };
 
 }  // namespace kestrama

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/error_reason.h"
+#include "platform/native_path.h"
 
 namespace kestrama {
 
@@ -18,9 +19,8 @@ QString systemReason(const FileResult& failure) {
     return errorReason(failure.code);
 }
 
-}  // namespace
-
-QString failureReason(const FileResult& failure) {
+// The cause alone, without where a file moved aside lies.
+QString causeText(const FileResult& failure) {
     switch (failure.cause) {
         case FailureCause::ChangedSinceRead:
             return QStringLiteral("Die Datei wurde seit dem Einlesen verändert.");
@@ -40,6 +40,16 @@ QString failureReason(const FileResult& failure) {
             return systemReason(failure);
     }
     return {};
+}
+
+}  // namespace
+
+QString failureReason(const FileResult& failure) {
+    const QString reason = causeText(failure);
+    if (failure.leftAt.isEmpty()) return reason;
+    // A file moved aside that could not be moved back: the user must know where it is.
+    return reason + QStringLiteral(" Die Datei liegt jetzt unter dem Namen '") +
+           displayName(failure.leftAt) + QStringLiteral("'.");
 }
 
 QString leftoverPlaceholderReason(const FileResult&) {

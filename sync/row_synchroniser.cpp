@@ -69,9 +69,9 @@ RowOutcome RowSynchroniser::finish(PendingCopy& pending) {
     const Step step = untilDone(
         [&](bool firstTry) {
             if (firstTry) return Attempt{published, {}};
-            return Attempt{files_.copyFile(pending.source, pending.target, pending.rule, {},
-                                           copyProgress_),
-                           {}};
+            return Attempt{
+                files_.copyFile(pending.source, pending.target, pending.rule, {}, copyProgress_),
+                {}};
         },
         copyFailureText(pending.source.full(), pending.target.full()), keep);
     if (step == Step::Abort) return RowOutcome::Abort;
@@ -110,7 +110,8 @@ RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePa
         },
         copyFailureText(source.full(), target.full()), keep);
     if (step != Step::Continue || !prepared) return step;
-    *pending = std::make_unique<PendingCopy>(PendingCopy{source, target, rule, std::move(prepared)});
+    *pending =
+        std::make_unique<PendingCopy>(PendingCopy{source, target, rule, std::move(prepared)});
     return Step::Pending;
 }
 
@@ -128,8 +129,8 @@ RowSynchroniser::Step RowSynchroniser::remove(const SidePath& file, const SidePa
         deleteFailureText(file.full()), keep);
 }
 
-RowSynchroniser::Step RowSynchroniser::untilDone(const Operation& operation,
-                                                 const QString& detail, bool& keep) {
+RowSynchroniser::Step RowSynchroniser::untilDone(const Operation& operation, const QString& detail,
+                                                 bool& keep) {
     for (bool firstTry = true;; firstTry = false) {
         const Attempt attempt = operation(firstTry);
         if (attempt.result.ok()) return Step::Continue;

@@ -99,8 +99,8 @@ private:
                 w_->seamedFiles.atCheckpoint = [this, cut = false](CopyCheckpoint point) mutable {
                     if (point != CopyCheckpoint::ChunkWritten || cut) return;
                     cut = true;
-                    QVERIFY(::truncate(QFile::encodeName(L("sub/big.bin")).constData(),
-                                       20 << 20) == 0);
+                    QVERIFY(::truncate(QFile::encodeName(L("sub/big.bin")).constData(), 20 << 20) ==
+                            0);
                 };
                 break;
             case AfterDrop::OtherSideFolderUnreadable:

@@ -1,0 +1,108 @@
+#include <QDir>
+#include <QTest>
+#include <memory>
+
+#include "main_window/column_click.h"
+#include "support/test_registry.h"
+#include "sync/copy_batch.h"
+#include "test_sync_fixture.h"
+
+using kestrama::CopyBatch;
+using kestrama::MessageAnswer;
+using kestrama::testing::copyDetail;
+using kestrama::testing::syncBoxText;
+
+namespace {
+
+const char* const kChanged = "Die Datei wurde seit dem Einlesen verändert.";
+const char* const kMissing = "Die Datei oder der Ordner ist nicht vorhanden.";
+const QDateTime kNewer(QDate(2020, 5, 1), QTime(10, 0));
+const QDateTime kOlder(QDate(2010, 5, 1), QTime(9, 0));
+
+// More files than one group holds, so that groups are flushed while others fill.
+constexpr int kManyFiles = int(CopyBatch::kMaxCopies) * 2 + 44;
+
+QString manyName(int i) {
+    return QString("f%1.txt").arg(i, 3, 10, QChar('0'));
+}
+
+}  // namespace
+
+// Copies take their names only after their group's data is on the disk, yet what the user
+// sees keeps the run's order: boxes come row by row, and an Abort leaves every later row as
+// it was, its copy unnamed.
+class SyncGroupsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<kestrama::testing::SyncFixture> w_;
+
+    QString L(const QString& relative) const { return w_->left.path(relative); }
+    QString R(const QString& relative) const { return w_->right.path(relative); }
+
+private Q_SLOTS:
+    void init() { w_ = std::make_unique<kestrama::testing::SyncFixture>(); }
+    void cleanup() { w_.reset(); }
+
+    void boxesInRowOrder_data() {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("Ignore both") << MessageAnswer::Ignore;
+        QTest::newRow("Abort at the first") << MessageAnswer::Abort;
+    }
+    // Run order (last row first): z-edited.txt, whose target is edited while its copy waits
+    // for the flush; the y files, waiting in the same group; m-missing.txt, whose source is
+    // gone, so its box comes before those copies would be named; then the many f files.
+    void boxesInRowOrder() {
+        QFETCH(MessageAnswer, answer);
+        w_->left.addFile("z-edited.txt", "left z", kNewer);
+        w_->right.addFile("z-edited.txt", "right z", kOlder);
+        for (int i = 0; i < 10; ++i) w_->left.addFile(QString("y%1.txt").arg(i), "y", kNewer);
+        w_->left.addFile("m-missing.txt", "gone before the run", kNewer);
+        for (int i = 0; i < kManyFiles; ++i) w_->left.addFile(manyName(i), manyName(i).toUtf8());
+        w_->dropLeft(w_->left.nativeRoot());
+        w_->dropRight(w_->right.nativeRoot());
+        qint16 lastSortColumn = 0;
+        kestrama::applyHeaderClick(w_->list, lastSortColumn, 1);  // by the left names
+        for (int row = 0; row < w_->list.size(); ++row) w_->list.setMarker(row, "-->");
+        QVERIFY(QFile::remove(L("m-missing.txt")));
+        const int rows = w_->list.size();
+        bool edited = false;
+        w_->yield.onYield = [&](int) {
+            if (edited) return;  // right after the first row, z-edited.txt
+            edited = true;
+            w_->right.addFile("z-edited.txt", "saved by the user meanwhile");
+        };
+        w_->boxPrompter.answers.script({answer, answer});
+        w_->synchronise();
+
+        const QString zBox =
+            syncBoxText(copyDetail(L("z-edited.txt"), R("z-edited.txt")), kChanged);
+        const QString mBox =
+            syncBoxText(copyDetail(L("m-missing.txt"), R("m-missing.txt")), kMissing);
+        QCOMPARE(w_->right.contents("z-edited.txt"), QByteArray("saved by the user meanwhile"));
+        QCOMPARE(QDir(R("")).entryList({".*"}, QDir::Hidden | QDir::Files), QStringList());
+        if (answer == MessageAnswer::Ignore) {
+            QCOMPARE(w_->boxes().size(), 2);
+            QCOMPARE(w_->boxes()[0].text, zBox);
+            QCOMPARE(w_->boxes()[1].text, mBox);
+            QCOMPARE(w_->list.size(), 2);  // the two rows skipped by Ignore
+            QCOMPARE(w_->right.contents("y0.txt"), QByteArray("y"));
+            for (int i = 0; i < kManyFiles; ++i)
+                QCOMPARE(w_->right.contents(manyName(i)), manyName(i).toUtf8());
+        } else {
+            QCOMPARE(w_->boxes().size(), 1);
+            QCOMPARE(w_->boxes()[0].text, zBox);
+            // Stopped at the first row: the y copies, written but not yet named, never take
+            // their names, and every row stays with its marker.
+            QCOMPARE(w_->list.size(), rows);
+            QVERIFY(!w_->right.exists("y0.txt"));
+            QVERIFY(!w_->right.exists(manyName(0)));
+            for (int row = 0; row < w_->list.size(); ++row)
+                QCOMPARE(w_->list.marker(row), QStringLiteral("-->"));
+        }
+    }
+};
+
+KESTRAMA_REGISTER_TEST(SyncGroupsTest);
+
+#include "test_sync_groups.moc"

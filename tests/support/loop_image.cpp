@@ -39,7 +39,7 @@ bool isRefusal(int error) {
 
 // Off the usual PATH of a user, and of some scripts.
 QString mkfsProgram() {
-    const QString found = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"));
+    QString found = QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"));
     if (!found.isEmpty()) return found;
     return QStandardPaths::findExecutable(QStringLiteral("mkfs.ext4"),
                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});

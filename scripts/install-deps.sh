@@ -15,6 +15,8 @@ packages=(
   dpkg-dev file desktop-file-utils appstream
   # the style check: formatting and static analysis
   git clang-format clang-tidy
+  # the power-cut test: mkfs.ext4 for its loop-mounted image
+  e2fsprogs
 )
 
 missing=()

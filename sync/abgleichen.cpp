@@ -72,7 +72,10 @@ void runSynchronisation(RunContext& ctx) {
         if (outcome == RowOutcome::Abort) break;
         // (1 - i/n) * 100, arranged so that whole percentages come out exact (20, not 19.99...).
         ctx.view.setProgress(100.0 * double(n - i) / double(n));
-        if (outcome == RowOutcome::Remove) ctx.list.removeRowAt(row);
+        if (outcome == RowOutcome::Remove) {
+            ctx.list.removeRowAt(row);
+            batch.rowRemovedBelow();
+        }
         if (outcome == RowOutcome::Pending) goOn = batch.add(row, std::move(pending));
         removals.publishWhenDue();
         if (ctx.view.speedCheckValue() == 0 && !ctx.yieldToUi()) break;

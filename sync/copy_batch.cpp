@@ -12,7 +12,7 @@ CopyBatch::~CopyBatch() {
 
 bool CopyBatch::add(int row, std::unique_ptr<PendingCopy> copy) {
     bytes_ += copy->prepared->bytes();
-    filling_.push_back({row, std::move(copy)});
+    filling_.push_back({row, removedBelow_, std::move(copy)});
     if (filling_.size() < kMaxCopies && bytes_ < kMaxBytes) return true;
     if (!finishFlush()) return false;
     startFlush();
@@ -54,7 +54,8 @@ bool CopyBatch::finishFlush() {
     std::vector<Row> rows = std::move(flushing_);
     flushing_.clear();
     if (ctx_.guard.stopRequested()) return false;
-    // Falling indexes: removing one row keeps the indexes of those after it.
+    // Falling indexes: removing one row keeps the indexes of those after it. Rows the run
+    // removed below them since moved them up.
     naming_ = true;
     for (Row& row : rows) {
         const RowOutcome outcome = synchroniser_.finish(*row.copy);
@@ -63,7 +64,8 @@ bool CopyBatch::finishFlush() {
             discard();  // stopped here: the rows after this one stay, nothing more is named
             return false;
         }
-        if (outcome == RowOutcome::Remove) ctx_.list.removeRowAt(row.index);
+        if (outcome == RowOutcome::Remove)
+            ctx_.list.removeRowAt(row.index - (removedBelow_ - row.removedBefore));
     }
     naming_ = false;
     if (!rows.empty()) removals_.publishWhenDue();

@@ -40,10 +40,13 @@ public:
     bool settle();
     // The program is ending: nothing more is named, no hidden file stays.
     void discard();
+    // The run removed a row below every waiting one: theirs move up by one.
+    void rowRemovedBelow() { ++removedBelow_; }
 
 private:
     struct Row {
-        int index;
+        int index;          // in the list when the row was dealt with
+        int removedBefore;  // rows removed below it until then
         std::unique_ptr<PendingCopy> copy;
     };
     // Starts the flush of the filling group beside the run.
@@ -59,6 +62,7 @@ private:
     std::vector<Row> flushing_;
     std::future<void> flushed_;
     qint64 bytes_ = 0;
+    int removedBelow_ = 0;
     bool naming_ = false;  // a group's copies are being named
 };
 

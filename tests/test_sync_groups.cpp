@@ -51,7 +51,8 @@ private Q_SLOTS:
     }
     // Run order (last row first): z-edited.txt, whose target is edited while its copy waits
     // for the flush; the y files, waiting in the same group; m-missing.txt, whose source is
-    // gone, so its box comes before those copies would be named; then the many f files.
+    // gone, so its box comes before those copies would be named; then the many f files, every
+    // other one to be copied.
     void boxesInRowOrder() {
         QFETCH(MessageAnswer, answer);
         w_->left.addFile("z-edited.txt", "left z", kNewer);
@@ -63,7 +64,13 @@ private Q_SLOTS:
         w_->dropRight(w_->right.nativeRoot());
         qint16 lastSortColumn = 0;
         kestrama::applyHeaderClick(w_->list, lastSortColumn, 1);  // by the left names
-        for (int row = 0; row < w_->list.size(); ++row) w_->list.setMarker(row, "-->");
+        // Every other f file is equal: its row leaves the list at once, below rows whose
+        // copies still wait.
+        for (int row = 0; row < w_->list.size(); ++row) {
+            const QByteArray name = w_->list.leftNative(row);
+            const bool equal = name.startsWith('f') && name.mid(1, 3).toInt() % 2 == 1;
+            w_->list.setMarker(row, equal ? "=" : "-->");
+        }
         QVERIFY(QFile::remove(L("m-missing.txt")));
         const int rows = w_->list.size();
         bool edited = false;
@@ -85,10 +92,13 @@ private Q_SLOTS:
             QCOMPARE(w_->boxes().size(), 2);
             QCOMPARE(w_->boxes()[0].text, zBox);
             QCOMPARE(w_->boxes()[1].text, mBox);
-            QCOMPARE(w_->list.size(), 2);  // the two rows skipped by Ignore
+            // The two rows skipped by Ignore, and no other.
+            QCOMPARE(w_->list.size(), 2);
+            QVERIFY(w_->rowOf("z-edited.txt") >= 0);
+            QVERIFY(w_->rowOf("m-missing.txt") >= 0);
             QCOMPARE(w_->right.contents("y0.txt"), QByteArray("y"));
             for (int i = 0; i < kManyFiles; ++i)
-                QCOMPARE(w_->right.contents(manyName(i)), manyName(i).toUtf8());
+                QCOMPARE(w_->right.exists(manyName(i)), i % 2 == 0);
         } else {
             QCOMPARE(w_->boxes().size(), 1);
             QCOMPARE(w_->boxes()[0].text, zBox);
@@ -97,8 +107,7 @@ private Q_SLOTS:
             QCOMPARE(w_->list.size(), rows);
             QVERIFY(!w_->right.exists("y0.txt"));
             QVERIFY(!w_->right.exists(manyName(0)));
-            for (int row = 0; row < w_->list.size(); ++row)
-                QCOMPARE(w_->list.marker(row), QStringLiteral("-->"));
+            QCOMPARE(w_->list.marker(w_->rowOf("y0.txt")), QStringLiteral("-->"));
         }
     }
 };

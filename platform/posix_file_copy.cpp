@@ -142,7 +142,7 @@ FileResult PosixFileOperations::copyBesideTarget(const CopyJob& job, const QByte
                                                  bool replace, FileFingerprint seen) {
     UniqueFd output;
     QByteArray temporary;
-    FileResult result = createTemporary(job.directoryFd, 0600, output, temporary, job.targetPath);
+    FileResult result = createTemporary(job.directoryFd, output, temporary, job.targetPath);
     if (result.ok()) result = finishCopy(job, std::move(output));
     if (result.ok()) {
         reached(CopyCheckpoint::BeforePublish);

@@ -26,6 +26,10 @@ using namespace posix_steps;
 // The bytes a copy moves at once where the kernel cannot copy by itself.
 constexpr size_t kBufferBytes = 256 * 1024;
 
+// Placeholders and temporary files are the owner's alone until the copy has written its data
+// and given it the source's bits: a private source is never readable by others meanwhile.
+constexpr mode_t kPrivate = 0600;
+
 // Errors with which a file system turns the kernel's copy down, not the copy itself.
 bool kernelCopyRefused(int error) {
     return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
@@ -98,8 +102,7 @@ constexpr struct timespec kEpoch[2] = {{0, UTIME_OMIT}, {0, 0}};
 int renameDatedHiddenFile(int dirFd, const QByteArray& name, struct stat& info) {
     UniqueFd fd;
     QByteArray hidden;
-    if (const FileResult made = posix_steps::createTemporary(dirFd, 0666, fd, hidden, name);
-        !made.ok())
+    if (const FileResult made = posix_steps::createTemporary(dirFd, fd, hidden, name); !made.ok())
         return made.code;
     int error = 0;
     if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0) error = errno;
@@ -225,12 +228,11 @@ QByteArray temporaryName() {
 }
 
 // Creates a new hidden file in the folder, exclusively, so that a stale one is never reused.
-FileResult createTemporary(int dirFd, mode_t mode, UniqueFd& fd, QByteArray& name,
-                           const QByteArray& path) {
+FileResult createTemporary(int dirFd, UniqueFd& fd, QByteArray& name, const QByteArray& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = temporaryName();
         fd.reset(::openat(dirFd, candidate.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivate));
         if (fd.isOpen()) {
             name = candidate;
             return FileResult::success();
@@ -373,7 +375,7 @@ int PosixFileOperations::linkOpenFile(int fd, int dirFd, const QByteArray& name)
 // file system cannot make a file without a name or /proc is missing.
 int PosixFileOperations::linkDatedUnnamedFile(int dirFd, const QByteArray& name,
                                               struct stat& info) {
-    const UniqueFd fd(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    const UniqueFd fd(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate));
     if (!fd.isOpen())
         return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL ? ENOTSUP : errno;
     if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0) return errno;

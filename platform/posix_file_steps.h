@@ -83,8 +83,8 @@ FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint see
 int renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to);
 // A fresh hidden name beside a target: it begins with '.', so that no scan lists it.
 QByteArray temporaryName();
-// Creates a new hidden file in the folder, exclusively, so that a stale one is never reused.
-FileResult createTemporary(int dirFd, mode_t mode, UniqueFd& fd, QByteArray& name,
-                           const QByteArray& path);
+// Creates a new hidden file in the folder, exclusively, so that a stale one is never reused,
+// readable and writable by its owner alone (0600).
+FileResult createTemporary(int dirFd, UniqueFd& fd, QByteArray& name, const QByteArray& path);
 
 }  // namespace kestrama::posix_steps

@@ -27,8 +27,8 @@ public:
 };
 
 // The real file layer, with ways in for what a test cannot cause for real (it runs as
-// root): a placeholder that cannot be removed, a flush that fails as on a dying disk, and a
-// copy cut off at one of its checkpoints.
+// root): a placeholder that cannot be removed, a flush that fails as on a dying disk, a
+// copy cut off at one of its checkpoints, and a system without /proc.
 class SeamedFileOperations final : public PosixFileOperations {
 public:
     FileResult createEmptyFile(const SidePath& file, FileIdentity& created) override {
@@ -45,6 +45,7 @@ public:
     std::function<void(CopyCheckpoint)> atCheckpoint;
     bool placeholderStuck = false;
     bool flushFails = false;
+    bool withoutProc = false;  // placeholders are made under a hidden name, then renamed
 
 protected:
     void reached(CopyCheckpoint checkpoint) override {
@@ -54,6 +55,10 @@ protected:
         if (!flushFails) return PosixFileOperations::syncFileSystem(fd);
         errno = EIO;
         return -1;
+    }
+    int linkOpenFile(int fd, int dirFd, const QByteArray& name) override {
+        if (withoutProc) return ENOENT;
+        return PosixFileOperations::linkOpenFile(fd, dirFd, name);
     }
 };
 

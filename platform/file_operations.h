@@ -89,7 +89,11 @@ public:
     virtual ~FileOperations() = default;
 
     // Creates the one directory; fails with EEXIST when any entry of that name exists.
-    virtual FileResult createDirectory(const SidePath& directory) = 0;
+    // `created` receives the new folder.
+    virtual FileResult createDirectory(const SidePath& directory, FileIdentity& created) = 0;
+    // Removes the folder only while it is still `only` and empty (ENOTEMPTY otherwise, EEXIST
+    // when another entry stands there).
+    virtual FileResult removeDirectory(const SidePath& directory, const FileIdentity& only) = 0;
     // Creates an empty file only where nothing stands (EEXIST otherwise), so that it never
     // opens, truncates or blocks on an existing entry. Its time is the epoch from the first
     // moment it carries the name: cut off before the copy, it never passes for newer.

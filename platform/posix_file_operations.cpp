@@ -143,6 +143,14 @@ std::shared_ptr<OpenFolder> OpenFolders::find(const QByteArray& root,
     return known == folders_.end() ? nullptr : known->second;
 }
 
+void OpenFolders::forget(const QByteArray& root, const QByteArray& folder) {
+    const QByteArray key = root + '\0' + folder;
+    for (auto it = folders_.lower_bound(key); it != folders_.end() && it->first.startsWith(key);) {
+        const bool below = it->first.size() == key.size() || it->first[key.size()] == '/';
+        it = below ? folders_.erase(it) : std::next(it);
+    }
+}
+
 std::shared_ptr<OpenFolder> OpenFolders::keep(const QByteArray& root, const QByteArray& folder,
                                               UniqueFd fd) {
     if (folders_.size() >= kKeptFolders) folders_.clear();  // held ones stay open
@@ -252,11 +260,34 @@ PosixFileOperations::PosixFileOperations() : roots_(std::make_unique<OpenFolders
 
 PosixFileOperations::~PosixFileOperations() = default;
 
-FileResult PosixFileOperations::createDirectory(const SidePath& directory) {
+FileResult PosixFileOperations::createDirectory(const SidePath& directory, FileIdentity& created) {
+    created = {};
     ParentDir parent;
     if (FileResult opened = openParent(directory, parent, *roots_); !opened.ok()) return opened;
-    if (::mkdirat(parent.fd(), parent.name.constData(), 0777) != 0)
-        return failure(errno, directory.full());
+    const QByteArray path = directory.full();
+    if (::mkdirat(parent.fd(), parent.name.constData(), 0777) != 0) return failure(errno, path);
+    noteChange(parent);
+    struct stat info {};
+    if (::fstatat(parent.fd(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure(errno, path);
+    created = identityOf(info);
+    return FileResult::success();
+}
+
+FileResult PosixFileOperations::removeDirectory(const SidePath& directory,
+                                                const FileIdentity& only) {
+    ParentDir parent;
+    if (FileResult opened = openParent(directory, parent, *roots_); !opened.ok()) return opened;
+    const QByteArray path = directory.full();
+    struct stat info {};
+    if (::fstatat(parent.fd(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure(errno, path);
+    if (!S_ISDIR(info.st_mode) || identityOf(info) != only) return failure(EEXIST, path);
+    // A folder that is not empty fails here (ENOTEMPTY): whatever went in meanwhile stays.
+    if (::unlinkat(parent.fd(), parent.name.constData(), AT_REMOVEDIR) != 0)
+        return failure(errno, path);
+    // Kept open, it would make a later operation below it fail in a folder that is gone.
+    roots_->forget(directory.root, directory.relative);
     noteChange(parent);
     return FileResult::success();
 }

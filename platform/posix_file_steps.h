@@ -44,6 +44,8 @@ public:
     // A folder below (or, for the empty path, at) the root, when open already.
     std::shared_ptr<OpenFolder> find(const QByteArray& root, const QByteArray& folder) const;
     std::shared_ptr<OpenFolder> keep(const QByteArray& root, const QByteArray& folder, UniqueFd fd);
+    // The folder and those below it are gone: they are opened afresh when needed again.
+    void forget(const QByteArray& root, const QByteArray& folder);
     void clear() {
         roots_.clear();
         folders_.clear();

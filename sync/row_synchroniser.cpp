@@ -1,7 +1,6 @@
 #include "sync/row_synchroniser.h"
 
 #include <QStringList>
-#include <cerrno>
 
 #include "platform/message_prompter.h"
 #include "sync/ensure_dir.h"
@@ -59,26 +58,24 @@ RowOutcome RowSynchroniser::carryOut(const SyncRow& row) {
 
 RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePath& target,
                                             bool targetNamed) {
-    FileIdentity placeholder;
-    // Its failure is not reported by itself: the copy that follows fails and is.
-    AAF::EnsureDir(files_, target, placeholder);
     // Into a side the user saw empty, a file that stands there by now is never replaced.
     const ExistingTarget rule = targetNamed ? ExistingTarget::Replace : ExistingTarget::Refuse;
-    // A retry repeats only the copy, without EnsureDir.
+    // A retry runs EnsureDir again: a failure took back what it made.
     return untilDone(
         [&] {
-            Attempt attempt{
-                files_.copyFile(source, target,
-                                placeholder.isValid() ? ExistingTarget::ReplacePlaceholder : rule,
-                                placeholder, copyProgress_),
-                {}};
-            if (!attempt.result.ok() && placeholder.isValid()) {
-                // The empty file would stand where the user saw none. (Dated to the epoch, it
-                // would never pass for newer than the original.)
-                const FileResult removed = files_.removeFile(target, placeholder);
-                if (!removed.ok() && removed.code != ENOENT)
-                    attempt.furtherReason = leftoverPlaceholderReason(removed);
-                placeholder = {};
+            const EnsuredTarget made = AAF::EnsureDir(files_, target);
+            const FileIdentity& placeholder = made.placeholder;
+            Attempt attempt{made.result, {}};
+            if (attempt.result.ok())
+                attempt.result = files_.copyFile(
+                    source, target,
+                    placeholder.isValid() ? ExistingTarget::ReplacePlaceholder : rule, placeholder,
+                    copyProgress_);
+            if (!attempt.result.ok()) {
+                // The empty file would stand where the user saw none, in folders the user never
+                // made. (Dated to the epoch, it would never pass for newer than the original.)
+                const FileResult removed = undoEnsureDir(files_, target, made);
+                if (!removed.ok()) attempt.furtherReason = leftoverPlaceholderReason(removed);
             }
             return attempt;
         },

@@ -27,10 +27,15 @@ public:
 };
 
 // The real file layer, with ways in for what a test cannot cause for real (it runs as
-// root): a placeholder that cannot be removed, a flush that fails as on a dying disk, a
-// copy cut off at one of its checkpoints, and a system without /proc.
+// root): a placeholder that cannot be removed, a folder that may not be made, a flush that
+// fails as on a dying disk, a copy cut off at one of its checkpoints, and a system without
+// /proc.
 class SeamedFileOperations final : public PosixFileOperations {
 public:
+    FileResult createDirectory(const SidePath& directory, FileIdentity& created) override {
+        if (foldersRefused) return FileResult::failure(EACCES, directory.full());
+        return PosixFileOperations::createDirectory(directory, created);
+    }
     FileResult createEmptyFile(const SidePath& file, FileIdentity& created) override {
         FileResult result = PosixFileOperations::createEmptyFile(file, created);
         if (afterPlaceholder) afterPlaceholder();
@@ -44,6 +49,7 @@ public:
     std::function<void()> afterPlaceholder;
     std::function<void(CopyCheckpoint)> atCheckpoint;
     bool placeholderStuck = false;
+    bool foldersRefused = false;
     bool flushFails = false;
     bool withoutProc = false;  // placeholders are made under a hidden name, then renamed
 

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QDir>
+#include <QDirIterator>
 #include <QScopeGuard>
 #include <QTest>
 #include <functional>
@@ -229,38 +230,97 @@ private Q_SLOTS:
         verifyEndSteps();
     }
 
-    // Retry repeats the copy alone: the folder EnsureDir could not make is not made now.
-    void retryRepeatsOnlyTheCopy() {
+    // A folder that cannot be made fails the copy with the folder step's own cause; once the
+    // user has fixed it, Retry makes the folder and copies.
+    void folderStepFailsWithItsCause_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where the folder belongs")
+            << false << "Ein Teil des Pfads ist kein Ordner, sondern eine Datei.";
+        // The copy alone would have said that the folder is missing.
+        QTest::newRow("no permission to make the folder")
+            << true << "Keine Berechtigung für diese Datei oder diesen Ordner.";
+    }
+    void folderStepFailsWithItsCause() {
+        QFETCH(bool, refused);
+        QFETCH(QString, reason);
         f_->left.addFile("a/c.txt", "new");
-        f_->right.addFile("a", "a file where a folder belongs");
+        if (!refused) f_->right.addFile("a", "a file where a folder belongs");
+        f_->seamedFiles.foldersRefused = refused;
         addRow("a/c.txt", "-->", "");
-        f_->boxPrompter.answers.script({MessageAnswer::Retry, MessageAnswer::Abort});
-        f_->boxPrompter.beforeAnswer = [&](int box) {
-            if (box == 1) QFile::remove(R("a"));
+        f_->boxPrompter.answers.script({MessageAnswer::Retry});
+        f_->boxPrompter.beforeAnswer = [&](int) {
+            QFile::remove(R("a"));
+            f_->seamedFiles.foldersRefused = false;
         };
         synchronise();
-        QCOMPARE(boxes().size(), 2);
-        // The same operation both times; only its cause changed with the folder gone.
-        const QStringList first = boxes()[0].text.split(kCr);
-        const QStringList second = boxes()[1].text.split(kCr);
-        QCOMPARE(first.size(), 8);
-        QCOMPARE(first[5], "Grund: Ein Teil des Pfads ist kein Ordner, sondern eine Datei.");
-        QCOMPARE(second[5], "Grund: Die Datei oder der Ordner ist nicht vorhanden.");
-        QCOMPARE(second.mid(0, 5), first.mid(0, 5));
-        QVERIFY(!f_->right.exists("a"));
+
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].text,
+                 kestrama::testing::syncBoxText(copyDetail(L("a/c.txt"), R("a/c.txt")), reason));
+        QCOMPARE(f_->right.contents("a/c.txt"), QByteArray("new"));
+        QCOMPARE(list().size(), 0);
+    }
+
+    // A failed copy takes back the folders made for it, innermost first, each only while it
+    // is empty and still the folder made.
+    void failedCopyTakesBackItsFolders_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("left");  // what stays below the right root
+        QTest::newRow("nothing") << "" << QStringList();
+        QTest::newRow("a file put into the outer folder")
+            << "file" << QStringList{"a", "a/mine.txt"};
+        QTest::newRow("the inner folder swapped for another")
+            << "swap" << QStringList{"a", "a/b", "a/made"};
+    }
+    void failedCopyTakesBackItsFolders() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, left);
+        addRow("a/b/c.txt", "-->", "");  // the left file has gone since the drop
+        f_->seamedFiles.afterPlaceholder = [&] {
+            if (!f_->right.exists("a/b/c.txt")) return;  // not made yet
+            if (meanwhile == "file") f_->right.addFile("a/mine.txt", "the user's");
+            if (meanwhile == "swap") {
+                QVERIFY(QDir().rename(R("a/b"), R("a/made")));
+                f_->right.addDir("a/b");
+            }
+        };
+        f_->boxPrompter.answers.script({MessageAnswer::Ignore});
+        synchronise();
+
+        QCOMPARE(boxes().size(), 1);
+        QStringList entries;
+        QDirIterator it(f_->right.root(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) entries << QDir(f_->right.root()).relativeFilePath(it.next());
+        entries.sort();
+        QCOMPARE(entries, left);
         QCOMPARE(list().size(), 1);
     }
 
+    // Retry after a failed copy into new folders makes again what the failure took back.
+    void retryAfterAFailedCopyIntoNewFolders() {
+        addRow("a/b/c.txt", "-->", "");  // the left file is put back before the Retry
+        f_->boxPrompter.answers.script({MessageAnswer::Retry});
+        f_->boxPrompter.beforeAnswer = [&](int) {
+            QVERIFY(!f_->right.exists("a"));
+            f_->left.addFile("a/b/c.txt", "back");
+        };
+        synchronise();
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(f_->right.contents("a/b/c.txt"), QByteArray("back"));
+        QCOMPARE(list().size(), 0);
+    }
+
     // Left behind, an empty file would look newest at the next drop and be copied over
-    // the original: a failed copy removes the one EnsureDir made.
+    // the original: a failed copy removes the one EnsureDir made, and the folder made for it.
     void failedCopyLeavesNoEmptyFile() {
         addRow("new/x.txt", "-->", "");       // the left file has gone since the drop
         addRow("old.txt", "<--", "old.txt");  // both files have gone since the drop
         f_->boxPrompter.answers.script({MessageAnswer::Ignore, MessageAnswer::Ignore});
         synchronise();
         QCOMPARE(boxes().size(), 2);
-        QVERIFY(QFileInfo(R("new")).isDir());
-        QVERIFY(QDir(R("new")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(!f_->right.exists("new"));
         QVERIFY(!f_->left.exists("old.txt"));
         QCOMPARE(list().size(), 2);
     }

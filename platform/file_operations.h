@@ -88,9 +88,12 @@ class FileOperations {
 public:
     virtual ~FileOperations() = default;
 
-    // Creates the one directory; fails with EEXIST when any entry of that name exists.
-    // `created` receives the new folder.
-    virtual FileResult createDirectory(const SidePath& directory, FileIdentity& created) = 0;
+    // The permission bits (rwx for owner, group and others) of a folder; a link is no folder.
+    virtual FileResult folderPermissions(const SidePath& folder, quint32& permissions) = 0;
+    // Creates the one directory with exactly these permission bits; fails with EEXIST when any
+    // entry of that name exists. `created` receives the new folder.
+    virtual FileResult createDirectory(const SidePath& directory, quint32 permissions,
+                                       FileIdentity& created) = 0;
     // Removes the folder only while it is still `only` and empty (ENOTEMPTY otherwise, EEXIST
     // when another entry stands there).
     virtual FileResult removeDirectory(const SidePath& directory, const FileIdentity& only) = 0;

@@ -260,17 +260,34 @@ PosixFileOperations::PosixFileOperations() : roots_(std::make_unique<OpenFolders
 
 PosixFileOperations::~PosixFileOperations() = default;
 
-FileResult PosixFileOperations::createDirectory(const SidePath& directory, FileIdentity& created) {
+FileResult PosixFileOperations::folderPermissions(const SidePath& folder, quint32& permissions) {
+    ParentDir parent;
+    if (FileResult opened = openParent(folder, parent, *roots_); !opened.ok()) return opened;
+    struct stat info {};
+    if (::fstatat(parent.fd(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure(errno, folder.full());
+    if (!S_ISDIR(info.st_mode)) return failure(ENOTDIR, folder.full());
+    permissions = info.st_mode & 0777;
+    return FileResult::success();
+}
+
+FileResult PosixFileOperations::createDirectory(const SidePath& directory, quint32 permissions,
+                                                FileIdentity& created) {
     created = {};
     ParentDir parent;
     if (FileResult opened = openParent(directory, parent, *roots_); !opened.ok()) return opened;
     const QByteArray path = directory.full();
-    if (::mkdirat(parent.fd(), parent.name.constData(), 0777) != 0) return failure(errno, path);
+    if (::mkdirat(parent.fd(), parent.name.constData(), 0700) != 0) return failure(errno, path);
     noteChange(parent);
+    // Made private, then given its bits through a descriptor of the folder made, so that the
+    // mask does not apply (it does not to the copied files' bits either).
+    const UniqueFd made(::openat(parent.fd(), parent.name.constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (::fstatat(parent.fd(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return failure(errno, path);
+    if (!made.isOpen() || ::fstat(made.get(), &info) != 0) return failure(errno, path);
     created = identityOf(info);
+    if ((info.st_mode & 0777) != permissions && ::fchmod(made.get(), permissions & 0777) != 0)
+        return failure(errno, path);
     return FileResult::success();
 }
 

@@ -31,7 +31,9 @@ public:
     PosixFileOperations();
     ~PosixFileOperations() override;
 
-    FileResult createDirectory(const SidePath& directory, FileIdentity& created) override;
+    FileResult folderPermissions(const SidePath& folder, quint32& permissions) override;
+    FileResult createDirectory(const SidePath& directory, quint32 permissions,
+                               FileIdentity& created) override;
     FileResult removeDirectory(const SidePath& directory, const FileIdentity& only) override;
     FileResult createEmptyFile(const SidePath& file, FileIdentity& created) override;
     FileResult copyFile(const SidePath& source, const SidePath& target, ExistingTarget existing,

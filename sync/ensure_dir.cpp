@@ -1,5 +1,6 @@
 #include "sync/ensure_dir.h"
 
+#include <QByteArrayList>
 #include <cerrno>
 
 namespace kestrama {
@@ -9,6 +10,19 @@ namespace {
 // An entry of that name stands there already, file or not: it is left alone.
 bool standsThere(const FileResult& result) {
     return result.code == EEXIST && result.cause == FailureCause::System;
+}
+
+// The bits of the folder of the source's path that holds `depth` components, with the owner's
+// rwx: a folder copied from a read-only medium (a CD's 0555) must still take the files copied
+// into it after it was made. Where the source's folder cannot be read, 0700: it may be
+// private, and a folder more open than its source would show others what goes into it.
+quint32 permissionsFor(FileOperations& files, const SidePath& source, qsizetype depth) {
+    const QByteArrayList components = source.relative.split('/');
+    if (depth >= components.size()) return 0700;
+    const SidePath folder = source.below(components.mid(0, depth).join('/'));
+    quint32 permissions = 0;
+    if (!files.folderPermissions(folder, permissions).ok()) return 0700;
+    return permissions | 0700;
 }
 
 }  // namespace
@@ -30,7 +44,8 @@ FileResult undoEnsureDir(FileOperations& files, const SidePath& target, const En
 
 namespace AAF {
 
-kestrama::EnsuredTarget EnsureDir(kestrama::FileOperations& files, const kestrama::SidePath& path) {
+kestrama::EnsuredTarget EnsureDir(kestrama::FileOperations& files, const kestrama::SidePath& source,
+                                  const kestrama::SidePath& path) {
     kestrama::EnsuredTarget made;
     // Mostly the target's folder is there already, and with it every folder on the way: the
     // file alone settles it.
@@ -45,14 +60,15 @@ kestrama::EnsuredTarget EnsureDir(kestrama::FileOperations& files, const kestram
     // was dropped and must exist: only the folders below it are created, so that a vanished
     // root (an unmounted disk) is never recreated on another file system.
     const QByteArray& relative = path.relative;
+    qsizetype depth = 0;
     for (qsizetype slash = relative.indexOf('/'); slash >= 0;
          slash = relative.indexOf('/', slash + 1)) {
         kestrama::MadeFolder folder{relative.left(slash), {}};
-        const kestrama::FileResult step =
-            files.createDirectory(path.below(folder.relative), folder.identity);
-        if (step.ok()) {
-            made.folders.append(folder);
-        } else if (!kestrama::standsThere(step)) {
+        const kestrama::FileResult step = files.createDirectory(
+            path.below(folder.relative), kestrama::permissionsFor(files, source, ++depth),
+            folder.identity);
+        if (folder.identity.isValid()) made.folders.append(folder);
+        if (!step.ok() && !kestrama::standsThere(step)) {
             made.result = step;
             return made;
         }

@@ -31,8 +31,10 @@ FileResult undoEnsureDir(FileOperations& files, const SidePath& target, const En
 namespace AAF {
 
 // Creates every missing folder below the root on the way to `path` and an empty file at
-// `path` where nothing stands yet. An existing entry is never opened, so no file is
-// truncated, no link followed and no FIFO waited on.
-kestrama::EnsuredTarget EnsureDir(kestrama::FileOperations& files, const kestrama::SidePath& path);
+// `path` where nothing stands yet, for a copy from `source`. An existing entry is never opened,
+// so no file is truncated, no link followed and no FIFO waited on. A folder made gets the
+// permission bits of the folder at the same depth of the source's path.
+kestrama::EnsuredTarget EnsureDir(kestrama::FileOperations& files, const kestrama::SidePath& source,
+                                  const kestrama::SidePath& path);
 
 }  // namespace AAF

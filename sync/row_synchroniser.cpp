@@ -63,7 +63,7 @@ RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePa
     // A retry runs EnsureDir again: a failure took back what it made.
     return untilDone(
         [&] {
-            const EnsuredTarget made = AAF::EnsureDir(files_, target);
+            const EnsuredTarget made = AAF::EnsureDir(files_, source, target);
             const FileIdentity& placeholder = made.placeholder;
             Attempt attempt{made.result, {}};
             if (attempt.result.ok())

@@ -134,7 +134,7 @@ private Q_SLOTS:
             files.copyFile(source("neu.txt"), target("alt.txt"), ExistingTarget::Replace),
             files.copyFile(source("neu.txt"), target("neu.txt"), ExistingTarget::Refuse),
             files.removeFile(target("alt.txt")),
-            files.createDirectory(target("ordner"), folder),
+            files.createDirectory(target("ordner"), 0755, folder),
             files.createEmptyFile(target("leer.txt"), created),
         };
         for (const FileResult& result : results) {

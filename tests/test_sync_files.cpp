@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
@@ -324,7 +325,7 @@ private Q_SLOTS:
             !files_.copyFile(left("a.txt"), right("sub/victim.txt"), ExistingTarget::Replace).ok());
         QVERIFY(!files_.copyFile(left("a.txt"), right("sub/new.txt"), ExistingTarget::Refuse).ok());
         QVERIFY(!files_.removeFile(right("sub/victim.txt")).ok());
-        QVERIFY(!files_.createDirectory(right("sub/dir"), created).ok());
+        QVERIFY(!files_.createDirectory(right("sub/dir"), 0700, created).ok());
         QVERIFY(!files_.createEmptyFile(right("sub/empty.txt"), created).ok());
         QCOMPARE(
             files_.copyFile(left("a.txt"), right("../escape.txt"), ExistingTarget::Refuse).code,
@@ -367,7 +368,7 @@ private Q_SLOTS:
             files_.removeFile({{}, "a.txt"}),
             files_.copyFile({{}, "a.txt"}, {{}, "b.txt"}, ExistingTarget::Replace),
             files_.copyFile(left("x"), {{}, "a.txt"}, ExistingTarget::Replace),
-            files_.createDirectory({{}, "dir"}, created),
+            files_.createDirectory({{}, "dir"}, 0700, created),
             files_.createEmptyFile({{}, "c.txt"}, created),
             files_.removeFile({}),
         };
@@ -410,15 +411,19 @@ private Q_SLOTS:
         makeLink(outside.root(), right_->path("out"));
         makeLink(outside.path("made.txt"), right_->path("link.txt"));
         const QStringList before = entriesBelow(right_->root());
+        const mode_t previousMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([&] { ::umask(previousMask); });
 
         const SidePath path{right_->nativeRoot() + '/', QFile::encodeName(target)};
-        const kestrama::EnsuredTarget made = AAF::EnsureDir(files_, path);
+        const kestrama::EnsuredTarget made = AAF::EnsureDir(files_, left("a/b/c.txt"), path);
         QCOMPARE(made.result.code, code);
         QCOMPARE(made.placeholder.isValid(), creates);
         QStringList madeFolders;
         for (const kestrama::MadeFolder& folder : made.folders) {
             QVERIFY(folder.identity.isValid());
             madeFolders << QString::fromUtf8(folder.relative);
+            // The source has no such folder to take the bits from: private.
+            QCOMPARE(statOf(right_->path(madeFolders.last())).st_mode & 07777, mode_t(0700));
         }
         QCOMPARE(madeFolders, folders);
         if (creates) {
@@ -436,7 +441,7 @@ private Q_SLOTS:
     }
 
     void ensureDirWithoutRootFails() {
-        const kestrama::EnsuredTarget made = AAF::EnsureDir(files_, {{}, "a/b.txt"});
+        const kestrama::EnsuredTarget made = AAF::EnsureDir(files_, {}, {{}, "a/b.txt"});
         QCOMPARE(made.result.code, EINVAL);
         QVERIFY(!made.placeholder.isValid());
         QVERIFY(made.folders.isEmpty());

@@ -32,9 +32,10 @@ public:
 // /proc.
 class SeamedFileOperations final : public PosixFileOperations {
 public:
-    FileResult createDirectory(const SidePath& directory, FileIdentity& created) override {
+    FileResult createDirectory(const SidePath& directory, quint32 permissions,
+                               FileIdentity& created) override {
         if (foldersRefused) return FileResult::failure(EACCES, directory.full());
-        return PosixFileOperations::createDirectory(directory, created);
+        return PosixFileOperations::createDirectory(directory, permissions, created);
     }
     FileResult createEmptyFile(const SidePath& file, FileIdentity& created) override {
         FileResult result = PosixFileOperations::createEmptyFile(file, created);

@@ -70,6 +70,39 @@ private Q_SLOTS:
         QCOMPARE(f_->right.contents("secret.bin"), QByteArray(64 * 1024, 's'));
         QCOMPARE(permissionsOf(R("secret.bin")), mode_t(0600));
     }
+
+    // A folder made for a copy gets the bits of its source folder, so that a private folder
+    // stays private on the other side; its owner may always write into it.
+    void foldersTakeTheSourcesBits_data() {
+        QTest::addColumn<int>("outer");
+        QTest::addColumn<int>("inner");
+        QTest::addColumn<int>("outerMade");
+        QTest::addColumn<int>("innerMade");
+        QTest::newRow("private") << 0700 << 0700 << 0700 << 0700;
+        QTest::newRow("group may read the inner one") << 0711 << 0750 << 0711 << 0750;
+        QTest::newRow("open to everyone, whatever the mask") << 0777 << 0775 << 0777 << 0775;
+        QTest::newRow("read-only, as from a CD") << 0555 << 0500 << 0755 << 0700;
+    }
+    void foldersTakeTheSourcesBits() {
+        QFETCH(int, outer);
+        QFETCH(int, inner);
+        QFETCH(int, outerMade);
+        QFETCH(int, innerMade);
+        const mode_t previousMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([&] { ::umask(previousMask); });
+        f_->left.addFile("p/q/f.txt", "data");
+        QVERIFY(setPermissions(L("p/q"), mode_t(inner)));
+        QVERIFY(setPermissions(L("p"), mode_t(outer)));
+        f_->addRow("p/q/f.txt", "", "-->");
+        f_->synchronise();
+
+        QVERIFY(f_->boxes().isEmpty());
+        QCOMPARE(f_->right.contents("p/q/f.txt"), QByteArray("data"));
+        QCOMPARE(permissionsOf(R("p")), mode_t(outerMade));
+        QCOMPARE(permissionsOf(R("p/q")), mode_t(innerMade));
+        // So that the temporary tree can go.
+        QVERIFY(setPermissions(L("p"), 0700) && setPermissions(L("p/q"), 0700));
+    }
 };
 
 KESTRAMA_REGISTER_TEST(SyncPermissionsTest);

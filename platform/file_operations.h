@@ -37,6 +37,9 @@ enum class FailureCause : quint8 {
     RootReplaced,      // the root is no longer the folder that was dropped
     SameEntry,         // both sides name one directory entry: deleting one deletes both
     Abandoned,         // the program is ending; the copy was given up cleanly
+    NoSafeRename,      // the file system can name a file only by a rename that may replace one
+    OldNameStayed,     // named by a hard link, its old hidden name (the path) could not go
+    MovedAside,        // a file found in the placeholder's stead lies under a hidden name (path)
 };
 
 // The outcome of one file operation: code 0 on success, otherwise the errno value (ECANCELED
@@ -100,7 +103,8 @@ public:
     // Creates an empty file only where nothing stands (EEXIST otherwise), so that it never
     // opens, truncates or blocks on an existing entry. Its time is the epoch from the first
     // moment it carries the name: cut off before the copy, it never passes for newer.
-    // `created` receives the new file.
+    // `created` receives the new file, also when it stands at the name but failed with
+    // OldNameStayed.
     virtual FileResult createEmptyFile(const SidePath& file, FileIdentity& created) = 0;
     // Replaces target atomically by a copy of source with its permission bits and
     // modification time. On failure the old target is untouched and no temporary file stays;

@@ -54,14 +54,26 @@ FileResult checkExistingTarget(const struct stat& target, ExistingTarget existin
 // Moves the entry at `name` to a fresh hidden name.
 FileResult moveAside(int dirFd, const QByteArray& name, QByteArray& hidden,
                      const QByteArray& path) {
+    const QByteArray folder = folderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = temporaryName();
-        const int error = renameNoReplace(dirFd, name, candidate);
-        if (error == 0) {
+        FileResult moved = renameNoReplace(dirFd, name, candidate, folder);
+        if (moved.ok()) {
             hidden = candidate;
             return FileResult::success();
         }
-        if (error != EEXIST) return failure(error, path);
+        if (moved.cause == FailureCause::OldNameStayed) {
+            // Still under the target's name, it must not be filled: the new name goes again.
+            if (::unlinkat(dirFd, candidate.constData(), 0) != 0)
+                moved.path = folder + candidate;
+            else
+                moved = failure(moved.code, path);
+            return moved;
+        }
+        if (moved.code != EEXIST || moved.cause != FailureCause::System) {
+            moved.path = path;
+            return moved;
+        }
     }
     return failure(EEXIST, path);
 }
@@ -82,12 +94,16 @@ FileResult publish(int dirFd, const QByteArray& temporary, const QByteArray& nam
             return failure(errno, path);
         }
     }
-    int error = 0;
-    if (!replace)
-        error = renameNoReplace(dirFd, temporary, name);
-    else if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0)
-        error = errno;
-    return error == 0 ? FileResult::success() : failure(error, path);
+    if (!replace) return renameNoReplace(dirFd, temporary, name, folderOf(path));
+    if (::renameat(dirFd, temporary.constData(), dirFd, name.constData()) != 0)
+        return failure(errno, path);
+    return FileResult::success();
+}
+
+// Whether a failed copy has taken the target's name all the same (its hidden name stayed
+// too): then there is nothing to remove.
+bool tookTheName(const FileResult& result) {
+    return result.cause == FailureCause::OldNameStayed;
 }
 
 // The kernel's copy does not tell which side failed; these errors come from writing.
@@ -148,7 +164,8 @@ FileResult PosixFileOperations::copyBesideTarget(const CopyJob& job, const QByte
         reached(CopyCheckpoint::BeforePublish);
         result = publish(job.directoryFd, temporary, name, replace, seen, job.targetPath);
     }
-    if (!result.ok() && !temporary.isEmpty()) ::unlinkat(job.directoryFd, temporary.constData(), 0);
+    if (!result.ok() && !tookTheName(result) && !temporary.isEmpty())
+        ::unlinkat(job.directoryFd, temporary.constData(), 0);
     return result;
 }
 
@@ -171,8 +188,12 @@ FileResult PosixFileOperations::copyIntoPlaceholder(const CopyJob& job, const QB
     if (!output.isOpen() || ::fstat(output.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         identityOf(info) != placeholder) {
         output.reset();
-        renameNoReplace(dirFd, hidden, name);
-        return failure(EEXIST, job.targetPath);
+        FileResult back = renameNoReplace(dirFd, hidden, name, folderOf(job.targetPath));
+        if (back.ok()) return failure(EEXIST, job.targetPath);
+        // Not ours, and not back under its name: the box must say where it lies.
+        if (!tookTheName(back))
+            back = FileResult::refused(FailureCause::MovedAside, folderOf(job.targetPath) + hidden);
+        return back;
     }
     reached(CopyCheckpoint::PlaceholderHidden);
 
@@ -183,7 +204,7 @@ FileResult PosixFileOperations::copyIntoPlaceholder(const CopyJob& job, const QB
         reached(CopyCheckpoint::BeforePublish);
         result = publish(dirFd, hidden, name, false, 0, job.targetPath);
     }
-    if (!result.ok()) ::unlinkat(dirFd, hidden.constData(), 0);
+    if (!result.ok() && !tookTheName(result)) ::unlinkat(dirFd, hidden.constData(), 0);
     return result;
 }
 

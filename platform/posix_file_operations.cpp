@@ -98,18 +98,26 @@ FileResult openFolderOfEntry(int rootFd, const SidePath& path, const QList<QByte
 constexpr struct timespec kEpoch[2] = {{0, UTIME_OMIT}, {0, 0}};
 
 // An empty file dated to the epoch under a hidden name, renamed to `name` once dated
-// (failing with EEXIST where anything stands). Returns 0 or the errno.
-int renameDatedHiddenFile(int dirFd, const QByteArray& name, struct stat& info) {
+// (failing with EEXIST where anything stands). With OldNameStayed it carries `name` as well.
+FileResult renameDatedHiddenFile(int dirFd, const QByteArray& name, const QByteArray& path,
+                                 struct stat& info) {
     UniqueFd fd;
     QByteArray hidden;
-    if (const FileResult made = posix_steps::createTemporary(dirFd, fd, hidden, name); !made.ok())
-        return made.code;
-    int error = 0;
-    if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0) error = errno;
-    fd.reset();
-    if (error == 0) error = posix_steps::renameNoReplace(dirFd, hidden, name);
-    if (error != 0) ::unlinkat(dirFd, hidden.constData(), 0);
-    return error;
+    if (FileResult made = posix_steps::createTemporary(dirFd, fd, hidden, path); !made.ok())
+        return made;
+    FileResult result;
+    if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0)
+        result = failure(errno, path);
+    if (result.ok()) result = posix_steps::renameNoReplace(dirFd, hidden, name, folderOf(path));
+    if (!result.ok() && result.cause != FailureCause::OldNameStayed)
+        ::unlinkat(dirFd, hidden.constData(), 0);
+    return result;
+}
+
+// Errors with which linkat tells that the file system makes no hard links at all.
+bool cannotLink(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
+           error == EXDEV;
 }
 
 }  // namespace
@@ -212,22 +220,22 @@ FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint see
     return FileResult::success();
 }
 
-// Renames within one folder, failing with EEXIST instead of replacing an entry that stands
-// at `to`. A file system that cannot do that in one call gets a hard link, or a check just
-// before a plain rename. Returns 0 or the errno.
-int renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to) {
+// Renames within one folder and never replaces. A file system without RENAME_NOREPLACE gets
+// a hard link and the old name's removal; one without hard links is refused: a check and a
+// plain rename would replace a file that appeared in between.
+FileResult renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to,
+                           const QByteArray& folder) {
     if (renameat2Call(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (linkatCall(dirFd, from.constData(), dirFd, to.constData(), 0) == 0) {
-        ::unlinkat(dirFd, from.constData(), 0);
-        return 0;
+        return FileResult::success();
+    if (errno != EINVAL && errno != ENOSYS) return failure(errno, folder + to);
+    if (linkatCall(dirFd, from.constData(), dirFd, to.constData(), 0) != 0) {
+        if (cannotLink(errno)) return FileResult::refused(FailureCause::NoSafeRename, folder + to);
+        return failure(errno, folder + to);
     }
-    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
-    struct stat info {};
-    if (::fstatat(dirFd, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    if (::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0) return 0;
-    return errno;
+    if (unlinkatCall(dirFd, from.constData(), 0) == 0) return FileResult::success();
+    FileResult stayed = failure(errno, folder + from);
+    stayed.cause = FailureCause::OldNameStayed;
+    return stayed;
 }
 
 // A fresh hidden name beside a target: it begins with '.', so that no scan lists it.
@@ -324,12 +332,15 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     // Dated to the epoch before it carries the name: whatever a kill leaves at the name is
     // older than any source, so the next comparison proposes the copy again instead of
     // copying an empty file over the original.
-    int error = linkDatedUnnamedFile(dirFd, parent.name, info);
-    if (error == ENOTSUP) error = renameDatedHiddenFile(dirFd, parent.name, info);
-    if (error != 0) return failure(error, path);
+    const int error = linkDatedUnnamedFile(dirFd, parent.name, info);
+    FileResult result = error == 0 ? FileResult::success() : failure(error, path);
+    if (error == ENOTSUP) result = renameDatedHiddenFile(dirFd, parent.name, path, info);
+    // Where its hidden name stayed too, it stands at the name all the same: the caller must
+    // know it to take it back.
+    if (!result.ok() && result.cause != FailureCause::OldNameStayed) return result;
     created = identityOf(info);
     noteChange(parent);
-    return FileResult::success();
+    return result;
 }
 
 FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdentity& only) {

@@ -80,9 +80,16 @@ FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, O
 // The file at `name` must still be what the drop read (`seen`; 0 is not checked).
 FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
                           const QByteArray& path);
-// Renames within one folder, failing with EEXIST instead of replacing an entry that stands
-// at `to`. Returns 0 or the errno.
-int renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to);
+// The folder of a full path, with its trailing '/'.
+inline QByteArray folderOf(const QByteArray& path) {
+    return path.left(path.lastIndexOf('/') + 1);
+}
+// Renames within one folder and never replaces: fails with EEXIST where an entry stands at
+// `to`, and is refused (FailureCause::NoSafeRename) where the file system could only rename
+// by replacing. `folder` is the folder's full path (folderOf): a failure names `to` in it,
+// or `from` when the file took its new name but kept the old one too (OldNameStayed).
+FileResult renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to,
+                           const QByteArray& folder);
 // A fresh hidden name beside a target: it begins with '.', so that no scan lists it.
 QByteArray temporaryName();
 // Creates a new hidden file in the folder, exclusively, so that a stale one is never reused,

@@ -27,7 +27,10 @@ quint32 permissionsFor(FileOperations& files, const SidePath& source, qsizetype 
 
 }  // namespace
 
-FileResult undoEnsureDir(FileOperations& files, const SidePath& target, const EnsuredTarget& made) {
+FileResult undoEnsureDir(FileOperations& files, const SidePath& target, const EnsuredTarget& made,
+                         const FileResult& failure) {
+    // The placeholder, filled, carries the target's name: it is the copy.
+    if (made.result.ok() && failure.cause == FailureCause::OldNameStayed) return {};
     FileResult result;
     if (made.placeholder.isValid()) {
         const FileResult removed = files.removeFile(target, made.placeholder);

@@ -21,10 +21,13 @@ struct EnsuredTarget {
     QList<MadeFolder> folders;  // outermost first
 };
 
-// Takes back what EnsureDir made for a copy that failed: the empty file while it is still that
-// file, then the folders, innermost first, each only while it is empty and still the folder
-// made. Returns the failed removal of the empty file (success when it is gone).
-FileResult undoEnsureDir(FileOperations& files, const SidePath& target, const EnsuredTarget& made);
+// Takes back what EnsureDir made for a copy that failed (`failure`: EnsureDir's or the
+// copy's): the empty file while it is still that file, then the folders, innermost first, each
+// only while it is empty and still the folder made. A copy that took the target's name though
+// its hidden name stayed is kept. Returns the failed removal of the empty file (success when
+// it is gone).
+FileResult undoEnsureDir(FileOperations& files, const SidePath& target, const EnsuredTarget& made,
+                         const FileResult& failure);
 
 }  // namespace kestrama
 

@@ -74,7 +74,7 @@ RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePa
             if (!attempt.result.ok()) {
                 // The empty file would stand where the user saw none, in folders the user never
                 // made. (Dated to the epoch, it would never pass for newer than the original.)
-                const FileResult removed = undoEnsureDir(files_, target, made);
+                const FileResult removed = undoEnsureDir(files_, target, made, attempt.result);
                 if (!removed.ok()) attempt.furtherReason = leftoverPlaceholderReason(removed);
             }
             return attempt;

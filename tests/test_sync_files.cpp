@@ -436,7 +436,8 @@ private Q_SLOTS:
         QVERIFY(
             QDir(outside.root()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
-        QVERIFY(kestrama::undoEnsureDir(files_, path, made).ok());
+        const FileResult copyFailed = FileResult::failure(ENOSPC, path.full());
+        QVERIFY(kestrama::undoEnsureDir(files_, path, made, copyFailed).ok());
         QCOMPARE(entriesBelow(right_->root()), before);
     }
 

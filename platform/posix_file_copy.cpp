@@ -1,5 +1,6 @@
 // The copy of the POSIX file operations: partial data never carries a real name.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -124,6 +125,7 @@ FileResult PosixFileOperations::copyFile(const SidePath& source, const SidePath&
         return opened;
     ParentDir to;
     if (FileResult opened = openParent(target, to, *roots_); !opened.ok()) return opened;
+    cleanOnce(to);
     const QByteArray targetPath = target.full();
 
     struct stat targetInfo {};
@@ -159,7 +161,7 @@ FileResult PosixFileOperations::copyBesideTarget(const CopyJob& job, const QByte
     UniqueFd output;
     QByteArray temporary;
     FileResult result = createTemporary(job.directoryFd, output, temporary, job.targetPath);
-    if (result.ok()) result = finishCopy(job, std::move(output));
+    if (result.ok()) result = finishCopy(job, output.get());
     if (result.ok()) {
         reached(CopyCheckpoint::BeforePublish);
         result = publish(job.directoryFd, temporary, name, replace, seen, job.targetPath);
@@ -176,29 +178,36 @@ FileResult PosixFileOperations::copyBesideTarget(const CopyJob& job, const QByte
 // removed.
 FileResult PosixFileOperations::copyIntoPlaceholder(const CopyJob& job, const QByteArray& name,
                                                     const FileIdentity& placeholder) {
-    // It was checked by identity just before: moved aside, it is opened and checked again,
-    // and whatever else was swapped in meanwhile goes back to its name untouched.
+    // It was checked by identity just before, and is opened and checked again under its name:
+    // locked before it takes a hidden one, it is never taken for a killed run's leftover. (Held
+    // by another, no cleaner can take the lock either.)
     const int dirFd = job.directoryFd;
-    QByteArray hidden;
-    if (FileResult moved = moveAside(dirFd, name, hidden, job.targetPath); !moved.ok())
-        return moved;
-    UniqueFd output(::openat(dirFd, hidden.constData(),
+    const QByteArray folder = folderOf(job.targetPath);
+    UniqueFd output(::openat(dirFd, name.constData(),
                              O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
     if (!output.isOpen() || ::fstat(output.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        identityOf(info) != placeholder) {
-        output.reset();
-        FileResult back = renameNoReplace(dirFd, hidden, name, folderOf(job.targetPath));
+        identityOf(info) != placeholder)
+        return failure(EEXIST, job.targetPath);
+    ::flock(output.get(), LOCK_EX | LOCK_NB);
+    QByteArray hidden;
+    if (FileResult moved = moveAside(dirFd, name, hidden, job.targetPath); !moved.ok())
+        return moved;
+    // Whatever was swapped in between the open and the move goes back to its name untouched.
+    struct stat moved {};
+    if (::fstatat(dirFd, hidden.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+        identityOf(moved) != placeholder) {
+        FileResult back = renameNoReplace(dirFd, hidden, name, folder);
         if (back.ok()) return failure(EEXIST, job.targetPath);
         // Not ours, and not back under its name: the box must say where it lies.
         if (!tookTheName(back))
-            back = FileResult::refused(FailureCause::MovedAside, folderOf(job.targetPath) + hidden);
+            back = FileResult::refused(FailureCause::MovedAside, folder + hidden);
         return back;
     }
     reached(CopyCheckpoint::PlaceholderHidden);
 
     FileResult result = info.st_size == 0 || ::ftruncate(output.get(), 0) == 0
-                            ? finishCopy(job, std::move(output))
+                            ? finishCopy(job, output.get())
                             : failure(errno, job.targetPath);
     if (result.ok()) {
         reached(CopyCheckpoint::BeforePublish);
@@ -208,17 +217,21 @@ FileResult PosixFileOperations::copyIntoPlaceholder(const CopyJob& job, const QB
     return result;
 }
 
-// Writes the data, then the source's permission bits and modification time, and closes.
-FileResult PosixFileOperations::finishCopy(const CopyJob& job, UniqueFd output) {
-    FileResult result = copyContents(job, output.get());
-    if (result.ok() && ::fchmod(output.get(), job.source.st_mode & 0777) != 0)
+// Writes the data, then the source's permission bits and modification time. The file stays
+// open, and with it the writer's lock, until it has left its hidden name.
+FileResult PosixFileOperations::finishCopy(const CopyJob& job, int output) {
+    FileResult result = copyContents(job, output);
+    if (result.ok() && ::fchmod(output, job.source.st_mode & 0777) != 0)
         result = failure(errno, job.targetPath);
     if (result.ok()) reached(CopyCheckpoint::BeforeTimeSet);
     const struct timespec times[2] = {{0, UTIME_OMIT}, job.source.st_mtim};
-    if (result.ok() && ::futimens(output.get(), times) != 0)
-        result = failure(errno, job.targetPath);
-    // A deferred write error (a full disk over the network) shows only at close.
-    if (::close(output.release()) != 0 && result.ok()) result = failure(errno, job.targetPath);
+    if (result.ok() && ::futimens(output, times) != 0) result = failure(errno, job.targetPath);
+    // A deferred write error (a full disk over the network) shows only at a close. A file
+    // system hears of every close, so a second descriptor's tells it too.
+    if (result.ok()) {
+        const int second = ::fcntl(output, F_DUPFD_CLOEXEC, 0);
+        if (second < 0 || ::close(second) != 0) result = failure(errno, job.targetPath);
+    }
     return result;
 }
 

@@ -6,7 +6,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <QList>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -238,11 +237,6 @@ FileResult renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& 
     return stayed;
 }
 
-// A fresh hidden name beside a target: it begins with '.', so that no scan lists it.
-QByteArray temporaryName() {
-    return ".kestrama-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
-}
-
 // Creates a new hidden file in the folder, exclusively, so that a stale one is never reused.
 FileResult createTemporary(int dirFd, UniqueFd& fd, QByteArray& name, const QByteArray& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -250,6 +244,7 @@ FileResult createTemporary(int dirFd, UniqueFd& fd, QByteArray& name, const QByt
         fd.reset(::openat(dirFd, candidate.constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivate));
         if (fd.isOpen()) {
+            if (!lockAsWriter(fd.get())) continue;  // a cleaner's, which removes it
             name = candidate;
             return FileResult::success();
         }
@@ -284,6 +279,7 @@ FileResult PosixFileOperations::createDirectory(const SidePath& directory, quint
     created = {};
     ParentDir parent;
     if (FileResult opened = openParent(directory, parent, *roots_); !opened.ok()) return opened;
+    cleanOnce(parent);
     const QByteArray path = directory.full();
     if (::mkdirat(parent.fd(), parent.name.constData(), 0700) != 0) return failure(errno, path);
     noteChange(parent);
@@ -321,6 +317,7 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     created = {};
     ParentDir parent;
     if (FileResult opened = openParent(file, parent, *roots_); !opened.ok()) return opened;
+    cleanOnce(parent);
     const int dirFd = parent.fd();
     const QByteArray path = file.full();
     // An existing entry is never opened, and no file is made (and freed) only to find that.
@@ -346,6 +343,7 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
 FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdentity& only) {
     ParentDir parent;
     if (FileResult opened = openParent(file, parent, *roots_); !opened.ok()) return opened;
+    cleanOnce(parent);
     const QByteArray path = file.full();
     if (only.isValid()) {
         struct stat info {};
@@ -393,6 +391,7 @@ FileResult PosixFileOperations::syncChangedFileSystems() {
     }
     changedFileSystems_.clear();
     roots_->clear();  // the run is over: the next one looks its roots up again
+    cleanedFolders_.clear();
     return result;
 }
 
@@ -444,6 +443,19 @@ int PosixFileOperations::linkDatedUnnamedFile(int dirFd, const QByteArray& name,
 
 int PosixFileOperations::syncFileSystem(int fd) {
     return ::syncfs(fd);
+}
+
+// A killed run's temporary files lie where it wrote, so a run looks for them where it writes,
+// once per folder: not at every write (a folder of many files would be listed per file), and
+// not where it only reads.
+void PosixFileOperations::cleanOnce(ParentDir& parent) {
+    if (parent.folder->cleaned) return;
+    parent.folder->cleaned = true;
+    struct stat info {};
+    if (::fstat(parent.fd(), &info) != 0) return;
+    // Its entry among the open folders may have been dropped and made again since.
+    if (!cleanedFolders_.insert({quint64(info.st_dev), quint64(info.st_ino)}).second) return;
+    if (removeLeftoverTemporaries(parent.fd()) > 0) noteChange(parent);
 }
 
 void PosixFileOperations::noteChange(ParentDir& parent) {

@@ -5,6 +5,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/file_operations.h"
@@ -71,14 +73,17 @@ private:
                                 FileFingerprint seen);
     FileResult copyIntoPlaceholder(const CopyJob& job, const QByteArray& name,
                                    const FileIdentity& placeholder);
-    FileResult finishCopy(const CopyJob& job, UniqueFd output);
+    FileResult finishCopy(const CopyJob& job, int output);
     FileResult copyContents(const CopyJob& job, int targetFd);
     FileResult copyExtent(const CopyJob& job, int targetFd, off_t& offset, off_t end, bool& ended);
     ssize_t copyPiece(const CopyJob& job, int targetFd, off_t offset, size_t size);
+    void cleanOnce(posix_steps::ParentDir& parent);
     void noteChange(posix_steps::ParentDir& parent);
 
     // One open descriptor per file system changed since the last flush.
     std::map<dev_t, UniqueFd> changedFileSystems_;
+    // The folders (device, inode) cleaned of leftover temporary files since the last flush.
+    std::set<std::pair<quint64, quint64>> cleanedFolders_;
     std::unique_ptr<posix_steps::OpenFolders> roots_;
     // For copies the kernel cannot make by itself; made when first needed.
     std::vector<char> buffer_;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/leftover_temporaries.h"
 #include "platform/posix_file_operations.h"
 
 // The steps that the POSIX file operations share: walking below a root, telling what a file
@@ -30,6 +31,7 @@ inline FileFingerprint fingerprintOf(const struct stat& info) {
 struct OpenFolder {
     UniqueFd fd;
     bool noted = false;
+    bool cleaned = false;  // of leftover temporary files, in this run
 };
 
 // The roots, and the folders below them, opened since the last flush: a run of thousands of
@@ -90,10 +92,9 @@ inline QByteArray folderOf(const QByteArray& path) {
 // or `from` when the file took its new name but kept the old one too (OldNameStayed).
 FileResult renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to,
                            const QByteArray& folder);
-// A fresh hidden name beside a target: it begins with '.', so that no scan lists it.
-QByteArray temporaryName();
-// Creates a new hidden file in the folder, exclusively, so that a stale one is never reused,
-// readable and writable by its owner alone (0600).
+// Creates a new hidden file in the folder (temporaryName), exclusively, so that a stale one
+// is never reused, readable and writable by its owner alone (0600), and holds the writer's
+// lock on it (lockAsWriter) through `fd`: it must stay open until the file has left the name.
 FileResult createTemporary(int dirFd, UniqueFd& fd, QByteArray& name, const QByteArray& path);
 
 }  // namespace kestrama::posix_steps

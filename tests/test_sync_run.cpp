@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <QDir>
 #include <QDirIterator>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/leftover_temporaries.h"
 #include "support/test_registry.h"
 #include "test_sync_fixture.h"
 
@@ -323,6 +325,79 @@ private Q_SLOTS:
         QVERIFY(!f_->right.exists("new"));
         QVERIFY(!f_->left.exists("old.txt"));
         QCOMPARE(list().size(), 2);
+    }
+
+    // A later run removes the temporary files a killed run left in the folders it writes to,
+    // once per folder and run; a file whose writer still holds its lock stays, and so does
+    // every other file, and whatever lies in folders the run only reads.
+    void leftoversRemovedWhereTheRunWrites() {
+        const QStringList abandoned{".kestrama-1a2b.tmp", ".kestrama-ff.tmp"};
+        for (const QString& name : abandoned) f_->right.addFile("sub/" + name, "partial");
+        f_->right.addFile("sub/.kestrama-3c4d.tmp", "being written");
+        f_->right.addFile("sub/.hidden", "the user's");
+        f_->right.addFile("other/.kestrama-5e6f.tmp", "partial");  // not written to
+        f_->left.addFile("sub/.kestrama-7a8b.tmp", "partial");     // only read from
+        f_->left.addFile("sub/a.txt", "a");
+        f_->left.addFile("sub/b.txt", "b");
+        const QByteArray locked = QFile::encodeName(R("sub/.kestrama-3c4d.tmp"));
+        const int writer = ::open(locked.constData(), O_WRONLY | O_CLOEXEC);
+        const auto closeWriter = qScopeGuard([&] { ::close(writer); });
+        QVERIFY(writer >= 0 && ::flock(writer, LOCK_EX) == 0);
+        addRow("sub/a.txt", "-->", "");
+        addRow("sub/b.txt", "-->", "");
+        // Appears after the folder was cleaned in this run: it waits for the next.
+        f_->seamedFiles.atCheckpoint = [&](kestrama::CopyCheckpoint reached) {
+            if (reached == kestrama::CopyCheckpoint::BeforePublish &&
+                !f_->right.exists("sub/b.txt"))
+                f_->right.addFile("sub/.kestrama-9c.tmp", "partial");
+        };
+        synchronise();
+
+        const auto hiddenIn = [](const QString& folder) {
+            return QDir(folder).entryList({".*"}, QDir::Hidden | QDir::Files, QDir::Name);
+        };
+        QVERIFY(boxes().isEmpty());
+        QCOMPARE(f_->right.contents("sub/a.txt"), QByteArray("a"));
+        QCOMPARE(hiddenIn(R("sub")),
+                 (QStringList{".hidden", ".kestrama-3c4d.tmp", ".kestrama-9c.tmp"}));
+        QCOMPARE(f_->right.contents("sub/.kestrama-3c4d.tmp"), QByteArray("being written"));
+        QCOMPARE(hiddenIn(R("other")), QStringList{".kestrama-5e6f.tmp"});
+        QCOMPARE(hiddenIn(L("sub")), QStringList{".kestrama-7a8b.tmp"});
+
+        f_->seamedFiles.atCheckpoint = nullptr;
+        f_->left.addFile("sub/c.txt", "c");
+        addRow("sub/c.txt", "-->", "");
+        synchronise();
+        QCOMPARE(hiddenIn(R("sub")), (QStringList{".hidden", ".kestrama-3c4d.tmp"}));
+    }
+
+    // A cleaner beside the run (another run into the same folder) never takes the file a copy
+    // is writing, whichever way the copy takes.
+    void cleanerBesideTheRunLeavesALiveCopy_data() {
+        QTest::addColumn<bool>("targetNamed");
+        QTest::addColumn<bool>("withoutProc");
+        QTest::newRow("new file, into the placeholder") << false << false;
+        QTest::newRow("new file, placeholder made under a hidden name") << false << true;
+        QTest::newRow("replacing a file") << true << false;
+    }
+    void cleanerBesideTheRunLeavesALiveCopy() {
+        QFETCH(bool, targetNamed);
+        QFETCH(bool, withoutProc);
+        f_->left.addFile("a.bin", QByteArray(64 * 1024, 'a'));
+        if (targetNamed) f_->right.addFile("a.bin", "old");
+        addRow("a.bin", "-->", targetNamed ? "a.bin" : "");
+        f_->seamedFiles.withoutProc = withoutProc;
+        int removed = -1;
+        f_->seamedFiles.atCheckpoint = [&](kestrama::CopyCheckpoint reached) {
+            if (reached != kestrama::CopyCheckpoint::ChunkWritten) return;
+            const kestrama::UniqueFd folder(
+                ::open(f_->right.nativeRoot().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            removed = kestrama::posix_steps::removeLeftoverTemporaries(folder.get());
+        };
+        synchronise();
+        QCOMPARE(removed, 0);
+        QVERIFY(boxes().isEmpty());
+        QCOMPARE(f_->right.contents("a.bin"), QByteArray(64 * 1024, 'a'));
     }
 
     // Into a side the user saw empty, a file that has appeared there is not replaced.

@@ -110,8 +110,10 @@ public:
     // modification time. On failure the old target is untouched and no temporary file stays;
     // partial data never carries the target's name. Copying a file onto itself succeeds
     // without writing. The empty placeholder made for this copy (ReplacePlaceholder) is moved
-    // to a hidden name, filled there and moved back; after a failure it is gone. `progress`,
-    // when given, hears of every chunk and may abandon the copy (FailureCause::Abandoned).
+    // to a hidden name, filled there and moved back; after a failure it is gone, unless the
+    // failure is OldNameStayed: then the copy has the target's name and a hidden one too.
+    // `progress`, when given, hears of every chunk and may abandon the copy
+    // (FailureCause::Abandoned).
     virtual FileResult copyFile(const SidePath& source, const SidePath& target,
                                 ExistingTarget existing, const FileIdentity& placeholder = {},
                                 CopyProgress* progress = nullptr) = 0;

@@ -41,6 +41,9 @@ enum class FailureCause : quint8 {
     OtherSideUnknown,  // the other side could not be looked at: it may be the only copy
     FolderMoved,       // a folder on the way is no longer where the drop found it
     Abandoned,         // the program is ending; the copy was given up cleanly
+    NoSafeRename,      // the file system can name a file only by a rename that may replace one
+    OldNameStayed,     // named by a hard link, its old hidden name (the path) could not go
+    MovedAside,        // a file found in the placeholder's stead lies under a hidden name (path)
 };
 
 // The outcome of one file operation: code 0 on success, otherwise the errno value (ECANCELED
@@ -112,19 +115,29 @@ class FileOperations {
 public:
     virtual ~FileOperations() = default;
 
-    // Creates the one directory; fails with EEXIST when any entry of that name exists.
-    virtual FileResult createDirectory(const SidePath& directory) = 0;
+    // The permission bits (rwx for owner, group and others) of a folder; a link is no folder.
+    virtual FileResult folderPermissions(const SidePath& folder, quint32& permissions) = 0;
+    // Creates the one directory with exactly these permission bits; fails with EEXIST when any
+    // entry of that name exists. `created` receives the new folder.
+    virtual FileResult createDirectory(const SidePath& directory, quint32 permissions,
+                                       FileIdentity& created) = 0;
+    // Removes the folder only while it is still `only` and empty (ENOTEMPTY otherwise, EEXIST
+    // when another entry stands there).
+    virtual FileResult removeDirectory(const SidePath& directory, const FileIdentity& only) = 0;
     // Creates an empty file only where nothing stands (EEXIST otherwise), so that it never
     // opens, truncates or blocks on an existing entry. Its time is the epoch from the first
     // moment it carries the name: cut off before the copy, it never passes for newer.
-    // `created` receives the new file.
+    // `created` receives the new file, also when it stands at the name but failed with
+    // OldNameStayed.
     virtual FileResult createEmptyFile(const SidePath& file, FileIdentity& created) = 0;
     // Replaces target atomically by a copy of source with its permission bits and
     // modification time. On failure the old target is untouched and no temporary file stays;
     // partial data never carries the target's name. Copying a file onto itself succeeds
     // without writing. The empty placeholder made for this copy (ReplacePlaceholder) is moved
-    // to a hidden name, filled there and moved back; after a failure it is gone. `progress`,
-    // when given, hears of every chunk and may abandon the copy (FailureCause::Abandoned).
+    // to a hidden name, filled there and moved back; after a failure it is gone, unless the
+    // failure is OldNameStayed: then the copy has the target's name and a hidden one too.
+    // `progress`, when given, hears of every chunk and may abandon the copy
+    // (FailureCause::Abandoned).
     // The source must still be the file the drop read (`seen`), from its first byte to its
     // last: a source swapped, shrunk or changed during the copy fails it
     // (FailureCause::ChangedSinceRead). The copy's data is on disk before the name is.

@@ -1,5 +1,6 @@
 // The copy of the POSIX file operations: partial data never carries a real name.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -58,14 +59,26 @@ FileResult checkExistingTarget(const struct stat& target, ExistingTarget existin
 // Moves the entry at `name` to a fresh hidden name.
 FileResult moveAside(int dirFd, const QByteArray& name, QByteArray& hidden,
                      const QByteArray& path) {
+    const QByteArray folder = folderOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = temporaryName();
-        const int error = renameNoReplace(dirFd, name, candidate);
-        if (error == 0) {
+        FileResult moved = renameNoReplace(dirFd, name, candidate, folder);
+        if (moved.ok()) {
             hidden = candidate;
             return FileResult::success();
         }
-        if (error != EEXIST) return failure(error, path);
+        if (moved.cause == FailureCause::OldNameStayed) {
+            // Still under the target's name, it must not be filled: the new name goes again.
+            if (::unlinkat(dirFd, candidate.constData(), 0) != 0)
+                moved.path = folder + candidate;
+            else
+                moved = failure(moved.code, path);
+            return moved;
+        }
+        if (moved.code != EEXIST || moved.cause != FailureCause::System) {
+            moved.path = path;
+            return moved;
+        }
     }
     return failure(EEXIST, path);
 }
@@ -73,8 +86,13 @@ FileResult moveAside(int dirFd, const QByteArray& name, QByteArray& hidden,
 // Gives the finished hidden file a name where nothing stands.
 FileResult publishNew(int dirFd, const QByteArray& temporary, const QByteArray& name,
                       const QByteArray& path) {
-    const int error = renameNoReplace(dirFd, temporary, name);
-    return error == 0 ? FileResult::success() : failure(error, path);
+    return renameNoReplace(dirFd, temporary, name, folderOf(path));
+}
+
+// Whether a failed copy has taken the target's name all the same (its hidden name stayed
+// too): then there is nothing to remove.
+bool tookTheName(const FileResult& result) {
+    return result.cause == FailureCause::OldNameStayed;
 }
 
 // Gives the finished hidden file the name of a file the row named, which it replaces only
@@ -158,8 +176,9 @@ FileResult PosixFileOperations::Prepared::publish() {
         result = publishNew(to_.fd(), temporary, to_.name, path);
     }
     if (!result.ok()) {
-        // The file traded out could not be traded back: it is the user's, not ours to remove.
-        if (result.leftAt == temporary) temporary.clear();
+        // The file traded out could not be traded back: it is the user's, not ours to remove;
+        // or the copy took its name and its hidden one would not go: the box names it.
+        if (result.leftAt == temporary || tookTheName(result)) temporary.clear();
         return result;
     }
     temporary.clear();
@@ -179,6 +198,7 @@ FileResult PosixFileOperations::prepareCopy(const SidePath& source, const SidePa
         return opened;
     ParentDir to;
     if (FileResult opened = openParent(target, to, *roots_); !opened.ok()) return opened;
+    cleanOnce(to);
     const QByteArray targetPath = target.full();
 
     struct stat targetInfo {};
@@ -212,7 +232,7 @@ FileResult PosixFileOperations::prepareCopy(const SidePath& source, const SidePa
 // Writes the copy into a new hidden file beside the target.
 FileResult PosixFileOperations::fillTemporary(const CopyJob& job, Prepared& copy) {
     FileResult result =
-        createTemporary(job.directoryFd, 0600, copy.output, copy.temporary, job.targetPath);
+        createTemporary(job.directoryFd, copy.output, copy.temporary, job.targetPath);
     if (result.ok()) result = writeCopy(job, copy.output.get());
     return result;
 }
@@ -224,21 +244,31 @@ FileResult PosixFileOperations::fillTemporary(const CopyJob& job, Prepared& copy
 // is free; after a failure the placeholder is gone.
 FileResult PosixFileOperations::fillPlaceholder(const CopyJob& job, const QByteArray& name,
                                                 const FileIdentity& placeholder, Prepared& copy) {
-    // It was checked by identity just before: moved aside, it is opened and checked again,
-    // and whatever else was swapped in meanwhile goes back to its name untouched.
+    // It was checked by identity just before, and is opened and checked again under its name:
+    // locked before it takes a hidden one, it is never taken for a killed run's leftover. (Held
+    // by another, no cleaner can take the lock either.)
     const int dirFd = job.directoryFd;
-    QByteArray hidden;
-    if (FileResult moved = moveAside(dirFd, name, hidden, job.targetPath); !moved.ok())
-        return moved;
-    UniqueFd output(::openat(dirFd, hidden.constData(),
+    const QByteArray folder = folderOf(job.targetPath);
+    UniqueFd output(::openat(dirFd, name.constData(),
                              O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info {};
     if (!output.isOpen() || ::fstat(output.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        identityOf(info) != placeholder) {
-        output.reset();
-        FileResult refused = failure(EEXIST, job.targetPath);
-        if (renameNoReplace(dirFd, hidden, name) != 0) refused.leftAt = hidden;
-        return refused;
+        identityOf(info) != placeholder)
+        return failure(EEXIST, job.targetPath);
+    ::flock(output.get(), LOCK_EX | LOCK_NB);
+    QByteArray hidden;
+    if (FileResult moved = moveAside(dirFd, name, hidden, job.targetPath); !moved.ok())
+        return moved;
+    // Whatever was swapped in between the open and the move goes back to its name untouched.
+    struct stat moved {};
+    if (::fstatat(dirFd, hidden.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+        identityOf(moved) != placeholder) {
+        FileResult back = renameNoReplace(dirFd, hidden, name, folder);
+        if (back.ok()) return failure(EEXIST, job.targetPath);
+        // Not ours, and not back under its name: the box must say where it lies.
+        if (!tookTheName(back))
+            back = FileResult::refused(FailureCause::MovedAside, folder + hidden);
+        return back;
     }
     copy.output = std::move(output);
     copy.temporary = hidden;

@@ -6,7 +6,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <QList>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +24,10 @@ using namespace posix_steps;
 
 // The bytes a copy moves at once where the kernel cannot copy by itself.
 constexpr size_t kBufferBytes = 256 * 1024;
+
+// Placeholders and temporary files are the owner's alone until the copy has written its data
+// and given it the source's bits: a private source is never readable by others meanwhile.
+constexpr mode_t kPrivate = 0600;
 
 // Errors with which a file system turns the kernel's copy down, not the copy itself.
 bool kernelCopyRefused(int error) {
@@ -94,19 +97,26 @@ FileResult openFolderOfEntry(int rootFd, const SidePath& path, const QList<QByte
 constexpr struct timespec kEpoch[2] = {{0, UTIME_OMIT}, {0, 0}};
 
 // An empty file dated to the epoch under a hidden name, renamed to `name` once dated
-// (failing with EEXIST where anything stands). Returns 0 or the errno.
-int renameDatedHiddenFile(int dirFd, const QByteArray& name, struct stat& info) {
+// (failing with EEXIST where anything stands). With OldNameStayed it carries `name` as well.
+FileResult renameDatedHiddenFile(int dirFd, const QByteArray& name, const QByteArray& path,
+                                 struct stat& info) {
     UniqueFd fd;
     QByteArray hidden;
-    if (const FileResult made = posix_steps::createTemporary(dirFd, 0666, fd, hidden, name);
-        !made.ok())
-        return made.code;
-    int error = 0;
-    if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0) error = errno;
-    fd.reset();
-    if (error == 0) error = posix_steps::renameNoReplace(dirFd, hidden, name);
-    if (error != 0) ::unlinkat(dirFd, hidden.constData(), 0);
-    return error;
+    if (FileResult made = posix_steps::createTemporary(dirFd, fd, hidden, path); !made.ok())
+        return made;
+    FileResult result;
+    if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0)
+        result = failure(errno, path);
+    if (result.ok()) result = posix_steps::renameNoReplace(dirFd, hidden, name, folderOf(path));
+    if (!result.ok() && result.cause != FailureCause::OldNameStayed)
+        ::unlinkat(dirFd, hidden.constData(), 0);
+    return result;
+}
+
+// Errors with which linkat tells that the file system makes no hard links at all.
+bool cannotLink(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
+           error == EXDEV;
 }
 
 }  // namespace
@@ -142,6 +152,14 @@ std::shared_ptr<OpenFolder> OpenFolders::find(const QByteArray& root,
                                               const QByteArray& folder) const {
     const auto known = folders_.find(root + '\0' + folder);
     return known == folders_.end() ? nullptr : known->second;
+}
+
+void OpenFolders::forget(const QByteArray& root, const QByteArray& folder) {
+    const QByteArray key = root + '\0' + folder;
+    for (auto it = folders_.lower_bound(key); it != folders_.end() && it->first.startsWith(key);) {
+        const bool below = it->first.size() == key.size() || it->first[key.size()] == '/';
+        it = below ? folders_.erase(it) : std::next(it);
+    }
 }
 
 std::shared_ptr<OpenFolder> OpenFolders::keep(const QByteArray& root, const QByteArray& folder,
@@ -243,37 +261,32 @@ FileResult checkMovedUnchanged(int dirFd, const QByteArray& name, const struct s
     return same ? FileResult::success() : FileResult::refused(FailureCause::ChangedSinceRead, path);
 }
 
-// Renames within one folder, failing with EEXIST instead of replacing an entry that stands
-// at `to`. A file system that cannot do that in one call gets a hard link, or a check just
-// before a plain rename. Returns 0 or the errno.
-int renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to) {
+// Renames within one folder and never replaces. A file system without RENAME_NOREPLACE gets
+// a hard link and the old name's removal; one without hard links is refused: a check and a
+// plain rename would replace a file that appeared in between.
+FileResult renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to,
+                           const QByteArray& folder) {
     if (renameat2Call(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (linkatCall(dirFd, from.constData(), dirFd, to.constData(), 0) == 0) {
-        ::unlinkat(dirFd, from.constData(), 0);
-        return 0;
+        return FileResult::success();
+    if (errno != EINVAL && errno != ENOSYS) return failure(errno, folder + to);
+    if (linkatCall(dirFd, from.constData(), dirFd, to.constData(), 0) != 0) {
+        if (cannotLink(errno)) return FileResult::refused(FailureCause::NoSafeRename, folder + to);
+        return failure(errno, folder + to);
     }
-    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
-    struct stat info {};
-    if (::fstatat(dirFd, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    if (::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0) return 0;
-    return errno;
-}
-
-// A fresh hidden name beside a target: it begins with '.', so that no scan lists it.
-QByteArray temporaryName() {
-    return ".kestrama-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+    if (unlinkatCall(dirFd, from.constData(), 0) == 0) return FileResult::success();
+    FileResult stayed = failure(errno, folder + from);
+    stayed.cause = FailureCause::OldNameStayed;
+    return stayed;
 }
 
 // Creates a new hidden file in the folder, exclusively, so that a stale one is never reused.
-FileResult createTemporary(int dirFd, mode_t mode, UniqueFd& fd, QByteArray& name,
-                           const QByteArray& path) {
+FileResult createTemporary(int dirFd, UniqueFd& fd, QByteArray& name, const QByteArray& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = temporaryName();
         fd.reset(::openat(dirFd, candidate.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivate));
         if (fd.isOpen()) {
+            if (!lockAsWriter(fd.get())) continue;  // a cleaner's, which removes it
             name = candidate;
             return FileResult::success();
         }
@@ -292,12 +305,53 @@ PosixFileOperations::PosixFileOperations() : roots_(std::make_unique<OpenFolders
 
 PosixFileOperations::~PosixFileOperations() = default;
 
-FileResult PosixFileOperations::createDirectory(const SidePath& directory) {
+FileResult PosixFileOperations::folderPermissions(const SidePath& folder, quint32& permissions) {
+    ParentDir parent;
+    if (FileResult opened = openParent(folder, parent, *roots_); !opened.ok()) return opened;
+    struct stat info {};
+    if (::fstatat(parent.fd(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure(errno, folder.full());
+    if (!S_ISDIR(info.st_mode)) return failure(ENOTDIR, folder.full());
+    permissions = info.st_mode & 0777;
+    return FileResult::success();
+}
+
+FileResult PosixFileOperations::createDirectory(const SidePath& directory, quint32 permissions,
+                                                FileIdentity& created) {
+    created = {};
     ParentDir parent;
     if (FileResult opened = openParent(directory, parent, *roots_); !opened.ok()) return opened;
-    if (::mkdirat(parent.fd(), parent.name.constData(), 0777) != 0)
-        return failure(errno, directory.full());
-    noteChange(parent, directory.full());
+    cleanOnce(parent);
+    const QByteArray path = directory.full();
+    if (::mkdirat(parent.fd(), parent.name.constData(), 0700) != 0) return failure(errno, path);
+    noteChange(parent, path);
+    // Made private, then given its bits through a descriptor of the folder made, so that the
+    // mask does not apply (it does not to the copied files' bits either).
+    const UniqueFd made(::openat(parent.fd(), parent.name.constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!made.isOpen() || ::fstat(made.get(), &info) != 0) return failure(errno, path);
+    created = identityOf(info);
+    if ((info.st_mode & 0777) != permissions && ::fchmod(made.get(), permissions & 0777) != 0)
+        return failure(errno, path);
+    return FileResult::success();
+}
+
+FileResult PosixFileOperations::removeDirectory(const SidePath& directory,
+                                                const FileIdentity& only) {
+    ParentDir parent;
+    if (FileResult opened = openParent(directory, parent, *roots_); !opened.ok()) return opened;
+    const QByteArray path = directory.full();
+    struct stat info {};
+    if (::fstatat(parent.fd(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure(errno, path);
+    if (!S_ISDIR(info.st_mode) || identityOf(info) != only) return failure(EEXIST, path);
+    // A folder that is not empty fails here (ENOTEMPTY): whatever went in meanwhile stays.
+    if (::unlinkat(parent.fd(), parent.name.constData(), AT_REMOVEDIR) != 0)
+        return failure(errno, path);
+    // Kept open, it would make a later operation below it fail in a folder that is gone.
+    roots_->forget(directory.root, directory.relative);
+    noteChange(parent, path);
     return FileResult::success();
 }
 
@@ -305,6 +359,7 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     created = {};
     ParentDir parent;
     if (FileResult opened = openParent(file, parent, *roots_); !opened.ok()) return opened;
+    cleanOnce(parent);
     const int dirFd = parent.fd();
     const QByteArray path = file.full();
     // An existing entry is never opened, and no file is made (and freed) only to find that.
@@ -316,17 +371,21 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     // Dated to the epoch before it carries the name: whatever a kill leaves at the name is
     // older than any source, so the next comparison proposes the copy again instead of
     // copying an empty file over the original.
-    int error = linkDatedUnnamedFile(dirFd, parent.name, info);
-    if (error == ENOTSUP) error = renameDatedHiddenFile(dirFd, parent.name, info);
-    if (error != 0) return failure(error, path);
+    const int error = linkDatedUnnamedFile(dirFd, parent.name, info);
+    FileResult result = error == 0 ? FileResult::success() : failure(error, path);
+    if (error == ENOTSUP) result = renameDatedHiddenFile(dirFd, parent.name, path, info);
+    // Where its hidden name stayed too, it stands at the name all the same: the caller must
+    // know it to take it back.
+    if (!result.ok() && result.cause != FailureCause::OldNameStayed) return result;
     created = identityOf(info);
     noteChange(parent, path);
-    return FileResult::success();
+    return result;
 }
 
 FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdentity& only) {
     ParentDir parent;
     if (FileResult opened = openParent(file, parent, *roots_); !opened.ok()) return opened;
+    cleanOnce(parent);
     const QByteArray path = file.full();
     struct stat info {};
     if (::fstatat(parent.fd(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -360,7 +419,7 @@ FileResult PosixFileOperations::removeUnchanged(int dirFd, const QByteArray& nam
         }
         if (error == 0) {
             if (FileResult same = checkMovedUnchanged(dirFd, hidden, checked, path); !same.ok()) {
-                if (renameNoReplace(dirFd, hidden, name) != 0)
+                if (!renameNoReplace(dirFd, hidden, name, folderOf(path)).ok())
                     same.leftAt = hidden;  // something new took the name meanwhile
                 return same;
             }
@@ -414,6 +473,7 @@ FileResult PosixFileOperations::syncChangedFileSystems() {
     changedFileSystems_.clear();
     unflushable_.clear();
     roots_->clear();  // the run is over: the next one looks its roots up again
+    cleanedFolders_.clear();
     return result;
 }
 
@@ -455,7 +515,7 @@ int PosixFileOperations::linkOpenFile(int fd, int dirFd, const QByteArray& name)
 // file system cannot make a file without a name or /proc is missing.
 int PosixFileOperations::linkDatedUnnamedFile(int dirFd, const QByteArray& name,
                                               struct stat& info) {
-    const UniqueFd fd(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    const UniqueFd fd(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate));
     if (!fd.isOpen())
         return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL ? ENOTSUP : errno;
     if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0) return errno;
@@ -465,6 +525,19 @@ int PosixFileOperations::linkDatedUnnamedFile(int dirFd, const QByteArray& name,
 
 int PosixFileOperations::syncFileSystem(int fd) {
     return ::syncfs(fd);
+}
+
+// A killed run's temporary files lie where it wrote, so a run looks for them where it writes,
+// once per folder: not at every write (a folder of many files would be listed per file), and
+// not where it only reads.
+void PosixFileOperations::cleanOnce(ParentDir& parent) {
+    if (parent.folder->cleaned) return;
+    parent.folder->cleaned = true;
+    struct stat info {};
+    if (::fstat(parent.fd(), &info) != 0) return;
+    // Its entry among the open folders may have been dropped and made again since.
+    if (!cleanedFolders_.insert({quint64(info.st_dev), quint64(info.st_ino)}).second) return;
+    if (removeLeftoverTemporaries(parent.fd()) > 0) noteChange(parent, {});
 }
 
 void PosixFileOperations::noteChange(ParentDir& parent, const QByteArray& path, int fileFd) {

@@ -5,6 +5,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/file_operations.h"
@@ -31,7 +33,10 @@ public:
     PosixFileOperations();
     ~PosixFileOperations() override;
 
-    FileResult createDirectory(const SidePath& directory) override;
+    FileResult folderPermissions(const SidePath& folder, quint32& permissions) override;
+    FileResult createDirectory(const SidePath& directory, quint32 permissions,
+                               FileIdentity& created) override;
+    FileResult removeDirectory(const SidePath& directory, const FileIdentity& only) override;
     FileResult createEmptyFile(const SidePath& file, FileIdentity& created) override;
     FileResult prepareCopy(const SidePath& source, const SidePath& target, ExistingTarget existing,
                            const FileIdentity& placeholder, CopyProgress* progress,
@@ -76,6 +81,7 @@ private:
     ssize_t copyPiece(const CopyJob& job, int targetFd, off_t offset, size_t size);
     FileResult removeUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
                                const QByteArray& path);
+    void cleanOnce(posix_steps::ParentDir& parent);
     // Notes the file system of a change at `path` (in `parent`) for the final flush.
     // `fileFd`, when given, is a file written there.
     void noteChange(posix_steps::ParentDir& parent, const QByteArray& path, int fileFd = -1);
@@ -89,6 +95,8 @@ private:
     };
     std::map<dev_t, ChangedFileSystem> changedFileSystems_;
     std::vector<QByteArray> unflushable_;  // folders on file systems found no way to flush
+    // The folders (device, inode) cleaned of leftover temporary files since the last flush.
+    std::set<std::pair<quint64, quint64>> cleanedFolders_;
     std::unique_ptr<posix_steps::OpenFolders> roots_;
     // For copies the kernel cannot make by itself; made when first needed.
     std::vector<char> buffer_;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/leftover_temporaries.h"
 #include "platform/posix_file_operations.h"
 
 // The steps that the POSIX file operations share: walking below a root, telling what a file
@@ -26,6 +27,7 @@ struct OpenFolder {
     UniqueFd fd;
     FileIdentity identity;
     bool noted = false;
+    bool cleaned = false;  // of leftover temporary files, in this run
 };
 
 // The roots, and the folders below them, opened since the last flush. Another process may
@@ -42,6 +44,8 @@ public:
     std::shared_ptr<OpenFolder> find(const QByteArray& root, const QByteArray& folder) const;
     std::shared_ptr<OpenFolder> keep(const QByteArray& root, const QByteArray& folder, UniqueFd fd,
                                      const FileIdentity& identity);
+    // The folder and those below it are gone: they are opened afresh when needed again.
+    void forget(const QByteArray& root, const QByteArray& folder);
     void clear() {
         roots_.clear();
         folders_.clear();
@@ -87,13 +91,19 @@ FileResult checkUnchanged(int dirFd, const QByteArray& name, FileFingerprint see
 // The file now at `name`, moved there since `checked` was read of it, is still that file.
 FileResult checkMovedUnchanged(int dirFd, const QByteArray& name, const struct stat& checked,
                                const QByteArray& path);
-// Renames within one folder, failing with EEXIST instead of replacing an entry that stands
-// at `to`. Returns 0 or the errno.
-int renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to);
-// A fresh hidden name beside a target: it begins with '.', so that no scan lists it.
-QByteArray temporaryName();
-// Creates a new hidden file in the folder, exclusively, so that a stale one is never reused.
-FileResult createTemporary(int dirFd, mode_t mode, UniqueFd& fd, QByteArray& name,
-                           const QByteArray& path);
+// The folder of a full path, with its trailing '/'.
+inline QByteArray folderOf(const QByteArray& path) {
+    return path.left(path.lastIndexOf('/') + 1);
+}
+// Renames within one folder and never replaces: fails with EEXIST where an entry stands at
+// `to`, and is refused (FailureCause::NoSafeRename) where the file system could only rename
+// by replacing. `folder` is the folder's full path (folderOf): a failure names `to` in it,
+// or `from` when the file took its new name but kept the old one too (OldNameStayed).
+FileResult renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to,
+                           const QByteArray& folder);
+// Creates a new hidden file in the folder (temporaryName), exclusively, so that a stale one
+// is never reused, readable and writable by its owner alone (0600), and holds the writer's
+// lock on it (lockAsWriter) through `fd`: it must stay open until the file has left the name.
+FileResult createTemporary(int dirFd, UniqueFd& fd, QByteArray& name, const QByteArray& path);
 
 }  // namespace kestrama::posix_steps

@@ -17,5 +17,6 @@ long systemOpenat2(int dirFd, const char* path, open_how* how, std::size_t size)
 Openat2Call openat2Call = systemOpenat2;
 Renameat2Call renameat2Call = ::renameat2;
 LinkatCall linkatCall = ::linkat;
+UnlinkatCall unlinkatCall = ::unlinkat;
 
 }  // namespace kestrama

@@ -16,12 +16,15 @@ using Openat2Call = long (*)(int dirFd, const char* path, open_how* how, std::si
 extern Openat2Call openat2Call;
 
 // renameat2 with RENAME_NOREPLACE names a finished file without replacing another. A file
-// system that cannot (EINVAL) gets a hard link (linkat) instead, and one that cannot do
-// that either (EPERM) a check just before a plain rename.
+// system that cannot (EINVAL, ENOSYS) gets a hard link (linkat) and the old name's removal
+// (unlinkat) instead; one that cannot link either (EPERM, EOPNOTSUPP, ENOSYS, EXDEV) is
+// refused, since only a plain rename would be left, and that may replace.
 using Renameat2Call = int (*)(int fromDirFd, const char* from, int toDirFd, const char* to,
                               unsigned int flags);
 extern Renameat2Call renameat2Call;
 using LinkatCall = int (*)(int fromDirFd, const char* from, int toDirFd, const char* to, int flags);
 extern LinkatCall linkatCall;
+using UnlinkatCall = int (*)(int dirFd, const char* name, int flags);
+extern UnlinkatCall unlinkatCall;
 
 }  // namespace kestrama

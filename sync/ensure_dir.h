@@ -1,17 +1,43 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QByteArray>
+#include <QList>
 
 #include "platform/file_operations.h"
+
+namespace kestrama {
+
+// A folder that EnsureDir made, and which one it is.
+struct MadeFolder {
+    QByteArray relative;
+    FileIdentity identity;
+};
+
+// What EnsureDir made on the way to a copy's target, so that a copy that fails can take it
+// back, and the step that failed.
+struct EnsuredTarget {
+    FileResult result;          // success, or the step that failed (later steps not tried)
+    FileIdentity placeholder;   // the empty file made at the target (invalid when none)
+    QList<MadeFolder> folders;  // outermost first
+};
+
+// Takes back what EnsureDir made for a copy that failed (`failure`: EnsureDir's or the
+// copy's): the empty file while it is still that file, then the folders, innermost first, each
+// only while it is empty and still the folder made. A copy that took the target's name though
+// its hidden name stayed is kept. Returns the failed removal of the empty file (success when
+// it is gone).
+FileResult undoEnsureDir(FileOperations& files, const SidePath& target, const EnsuredTarget& made,
+                         const FileResult& failure);
+
+}  // namespace kestrama
 
 namespace AAF {
 
 // Creates every missing folder below the root on the way to `path` and an empty file at
-// `path` where nothing stands yet. An existing entry is never opened, so no file is
-// truncated, no link followed and no FIFO waited on. `created` receives the empty file
-// this call made (invalid when it made none), so that a failed copy can remove it again.
-// Returns 0, or the errno of the step that failed; later steps are then not tried.
-qint32 EnsureDir(kestrama::FileOperations& files, const kestrama::SidePath& path,
-                 kestrama::FileIdentity& created);
+// `path` where nothing stands yet, for a copy from `source`. An existing entry is never opened,
+// so no file is truncated, no link followed and no FIFO waited on. A folder made gets the
+// permission bits of the folder at the same depth of the source's path.
+kestrama::EnsuredTarget EnsureDir(kestrama::FileOperations& files, const kestrama::SidePath& source,
+                                  const kestrama::SidePath& path);
 
 }  // namespace AAF

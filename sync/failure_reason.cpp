@@ -36,6 +36,20 @@ QString causeText(const FileResult& failure) {
             return QStringLiteral("Der Ordner wurde während des Abgleichs verschoben.");
         case FailureCause::Abandoned:
             return {};  // the program is ending: no box
+        case FailureCause::NoSafeRename:
+            return QStringLiteral(
+                "Das Dateisystem kann der Datei ihren Namen nicht geben, ohne womöglich eine "
+                "andere Datei zu ersetzen.");
+        case FailureCause::OldNameStayed:
+            return QStringLiteral(
+                       "Die Datei liegt zusätzlich unter dem versteckten Namen '%1', der sich "
+                       "nicht entfernen ließ.")
+                .arg(displayName(failure.path));
+        case FailureCause::MovedAside:
+            return QStringLiteral(
+                       "Eine Datei, die inzwischen am Ziel stand, liegt jetzt unter dem "
+                       "versteckten Namen '%1'.")
+                .arg(displayName(failure.path));
         case FailureCause::System:
             return systemReason(failure);
     }

@@ -1,7 +1,6 @@
 #include "sync/row_synchroniser.h"
 
 #include <QStringList>
-#include <cerrno>
 
 #include "platform/message_prompter.h"
 #include "sync/ensure_dir.h"
@@ -62,16 +61,15 @@ RowOutcome RowSynchroniser::carryOut(const SyncRow& row, std::unique_ptr<Pending
 }
 
 RowOutcome RowSynchroniser::finish(PendingCopy& pending) {
-    const FileResult published = pending.prepared->publish();
+    Attempt published{pending.prepared->publish(), {}};
     pending.prepared.reset();  // an unpublished copy's hidden file goes with it
-    if (published.ok()) return RowOutcome::Remove;
+    if (published.result.ok()) return RowOutcome::Remove;
+    takeBack(pending.target, pending.made, published);
     bool keep = false;
     const Step step = untilDone(
         [&](bool firstTry) {
-            if (firstTry) return Attempt{published, {}};
-            return Attempt{
-                files_.copyFile(pending.source, pending.target, pending.rule, {}, copyProgress_),
-                {}};
+            if (firstTry) return published;
+            return tryCopy(pending.source, pending.target, pending.rule, nullptr);
         },
         copyFailureText(pending.source.full(), pending.target.full()), keep);
     if (step == Step::Abort) return RowOutcome::Abort;
@@ -81,38 +79,42 @@ RowOutcome RowSynchroniser::finish(PendingCopy& pending) {
 RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePath& target,
                                             ExistingTarget rule, bool& keep,
                                             std::unique_ptr<PendingCopy>* pending) {
-    FileIdentity placeholder;
-    // Its failure is not reported by itself: the copy that follows fails and is.
-    AAF::EnsureDir(files_, target, placeholder);
-    std::unique_ptr<PreparedCopy> prepared;
-    // A retry repeats only the copy, without EnsureDir, and at once: only the first try
-    // may leave its copy to the group's flush.
+    // A retry runs EnsureDir again (a failure took back what it made), and copies at once:
+    // only the first try may leave its copy to the group's flush.
     const Step step = untilDone(
-        [&](bool firstTry) {
-            const ExistingTarget existing =
-                placeholder.isValid() ? ExistingTarget::ReplacePlaceholder : rule;
-            Attempt attempt{
-                firstTry && pending
-                    ? files_.prepareCopy(source, target, existing, placeholder, copyProgress_,
-                                         prepared)
-                    : files_.copyFile(source, target, existing, placeholder, copyProgress_),
-                {}};
-            if (!attempt.result.ok() && placeholder.isValid()) {
-                // The empty file would stand where the user saw none. (Dated to the epoch, it
-                // would never pass for newer than the original.)
-                const FileResult removed = files_.removeFile(target, placeholder);
-                if (!removed.ok() && removed.code != ENOENT)
-                    attempt.furtherReason = leftoverPlaceholderReason(removed);
-            }
-            // Moved into the copy, or removed: either way no longer at the name.
-            placeholder = {};
-            return attempt;
-        },
+        [&](bool firstTry) { return tryCopy(source, target, rule, firstTry ? pending : nullptr); },
         copyFailureText(source.full(), target.full()), keep);
-    if (step != Step::Continue || !prepared) return step;
-    *pending =
-        std::make_unique<PendingCopy>(PendingCopy{source, target, rule, std::move(prepared)});
-    return Step::Pending;
+    return step == Step::Continue && pending && *pending ? Step::Pending : step;
+}
+
+RowSynchroniser::Attempt RowSynchroniser::tryCopy(const SidePath& source, const SidePath& target,
+                                                  ExistingTarget rule,
+                                                  std::unique_ptr<PendingCopy>* pending) {
+    EnsuredTarget made = AAF::EnsureDir(files_, source, target);
+    const FileIdentity placeholder = made.placeholder;
+    const ExistingTarget existing =
+        placeholder.isValid() ? ExistingTarget::ReplacePlaceholder : rule;
+    Attempt attempt{made.result, {}};
+    std::unique_ptr<PreparedCopy> prepared;
+    if (attempt.result.ok() && pending)
+        attempt.result =
+            files_.prepareCopy(source, target, existing, placeholder, copyProgress_, prepared);
+    else if (attempt.result.ok())
+        attempt.result = files_.copyFile(source, target, existing, placeholder, copyProgress_);
+    if (attempt.result.ok() && prepared)
+        *pending = std::make_unique<PendingCopy>(
+            PendingCopy{source, target, rule, std::move(prepared), std::move(made)});
+    else if (!attempt.result.ok())
+        takeBack(target, made, attempt);
+    return attempt;
+}
+
+// The empty file would stand where the user saw none, in folders the user never made.
+// (Dated to the epoch, it would never pass for newer than the original.)
+void RowSynchroniser::takeBack(const SidePath& target, const EnsuredTarget& made,
+                               Attempt& attempt) {
+    const FileResult removed = undoEnsureDir(files_, target, made, attempt.result);
+    if (!removed.ok()) attempt.furtherReason = leftoverPlaceholderReason(removed);
 }
 
 RowSynchroniser::Step RowSynchroniser::remove(const SidePath& file, const SidePath* otherSide,

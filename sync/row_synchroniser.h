@@ -7,6 +7,7 @@
 
 #include "comparison/root_paths.h"
 #include "platform/file_operations.h"
+#include "sync/ensure_dir.h"
 
 namespace kestrama {
 
@@ -32,6 +33,7 @@ struct PendingCopy {
     SidePath target;
     ExistingTarget rule = ExistingTarget::Refuse;  // for a Retry of the whole copy
     std::unique_ptr<PreparedCopy> prepared;
+    EnsuredTarget made;  // taken back when the copy fails after all
 };
 
 // Carries out the action of one row, and on a failure asks the user whether to stop the
@@ -69,8 +71,10 @@ private:
 
     Step copy(const SidePath& source, const SidePath& target, ExistingTarget rule, bool& keep,
               std::unique_ptr<PendingCopy>* pending);
+    // EnsureDir and the copy; with `pending`, the copy is left there for its group's flush.
     Attempt tryCopy(const SidePath& source, const SidePath& target, ExistingTarget rule,
-                    std::unique_ptr<PreparedCopy>* deferred);
+                    std::unique_ptr<PendingCopy>* pending);
+    void takeBack(const SidePath& target, const EnsuredTarget& made, Attempt& attempt);
     Step remove(const SidePath& file, const SidePath* otherSide, bool& keep);
     // Runs the operation until it succeeds or the user skips it (keep) or stops the run.
     Step untilDone(const Operation& operation, const QString& detail, bool& keep);

@@ -129,12 +129,12 @@ private Q_SLOTS:
         const ReadOnlyMount readOnly(target_->nativeRoot());
         if (!readOnly.isReadOnly()) QSKIP("no read-only bind mount here (needs CAP_SYS_ADMIN)");
         kestrama::PosixFileOperations files;
-        kestrama::FileIdentity created;
+        kestrama::FileIdentity created, folder;
         const FileResult results[] = {
             files.copyFile(source("neu.txt"), target("alt.txt"), ExistingTarget::Replace),
             files.copyFile(source("neu.txt"), target("neu.txt"), ExistingTarget::Refuse),
             files.removeFile(target("alt.txt")),
-            files.createDirectory(target("ordner")),
+            files.createDirectory(target("ordner"), 0755, folder),
             files.createEmptyFile(target("leer.txt"), created),
         };
         for (const FileResult& result : results) {

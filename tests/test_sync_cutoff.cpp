@@ -110,6 +110,13 @@ private Q_SLOTS:
             QCOMPARE(w_->right.contents("root/big.bin"), "the old target");
         else if (QFileInfo::exists(target))
             QCOMPARE(QFileInfo(target).size(), 0);
+
+        // The next run removes what the killed one left under a hidden name, its writer gone.
+        w_->seamedFiles.afterPlaceholder = nullptr;
+        w_->seamedFiles.atCheckpoint = nullptr;
+        w_->boxPrompter.answers.script({kestrama::MessageAnswer::Ignore});
+        w_->synchronise();
+        QCOMPARE(hiddenFiles(R("root")), QStringList());
     }
 
     void largeCopyYieldsInside_data() {

@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
@@ -56,6 +58,16 @@ struct stat statOf(const QString& path, bool followLinks = true) {
 QStringList dotFiles(const QString& folder) {
     return QDir(folder).entryList({".*"},
                                   QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Every entry below a folder, by relative path, links not followed.
+QStringList entriesBelow(const QString& folder) {
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) entries << QDir(folder).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
 }
 
 void makeLink(const QString& target, const QString& link) {
@@ -313,7 +325,7 @@ private Q_SLOTS:
             !files_.copyFile(left("a.txt"), right("sub/victim.txt"), ExistingTarget::Replace).ok());
         QVERIFY(!files_.copyFile(left("a.txt"), right("sub/new.txt"), ExistingTarget::Refuse).ok());
         QVERIFY(!files_.removeFile(right("sub/victim.txt")).ok());
-        QVERIFY(!files_.createDirectory(right("sub/dir")).ok());
+        QVERIFY(!files_.createDirectory(right("sub/dir"), 0700, created).ok());
         QVERIFY(!files_.createEmptyFile(right("sub/empty.txt"), created).ok());
         QCOMPARE(
             files_.copyFile(left("a.txt"), right("../escape.txt"), ExistingTarget::Refuse).code,
@@ -356,7 +368,7 @@ private Q_SLOTS:
             files_.removeFile({{}, "a.txt"}),
             files_.copyFile({{}, "a.txt"}, {{}, "b.txt"}, ExistingTarget::Replace),
             files_.copyFile(left("x"), {{}, "a.txt"}, ExistingTarget::Replace),
-            files_.createDirectory({{}, "dir"}),
+            files_.createDirectory({{}, "dir"}, 0700, created),
             files_.createEmptyFile({{}, "c.txt"}, created),
             files_.removeFile({}),
         };
@@ -367,33 +379,54 @@ private Q_SLOTS:
         QCOMPARE(cwd.contents("a.txt"), QByteArray("in the working directory"));
     }
 
-    void ensureDir_data() {
+    // EnsureDir makes what is missing and nothing else; what it made, and only that, is taken
+    // back by its undo.
+    void ensureDirAndItsUndo_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("creates");
-        QTest::newRow("new nested folders") << "a/b/c.txt" << 0 << true;
-        QTest::newRow("existing file kept") << "old.txt" << 0 << false;
-        QTest::newRow("FIFO not opened") << "fifo" << 0 << false;
-        QTest::newRow("folder blocked by a file") << "old.txt/c.txt" << ENOTDIR << false;
-        QTest::newRow("link to a folder outside") << "out/c.txt" << ENOTDIR << false;
-        QTest::newRow("link at the target") << "link.txt" << 0 << false;
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("new nested folders") << "a/b/c.txt" << 0 << true << QStringList{"a", "a/b"};
+        QTest::newRow("one new folder in an existing one")
+            << "dir/b/c.txt" << 0 << true << QStringList{"dir/b"};
+        QTest::newRow("existing file kept") << "old.txt" << 0 << false << QStringList();
+        QTest::newRow("FIFO not opened") << "fifo" << 0 << false << QStringList();
+        QTest::newRow("folder blocked by a file")
+            << "old.txt/c.txt" << ENOTDIR << false << QStringList();
+        QTest::newRow("name too long below a new folder")
+            << "n/" + QString(300, 'x') << ENAMETOOLONG << false << QStringList{"n"};
+        QTest::newRow("link to a folder outside")
+            << "out/c.txt" << ENOTDIR << false << QStringList();
+        QTest::newRow("link at the target") << "link.txt" << 0 << false << QStringList();
     }
-    void ensureDir() {
+    void ensureDirAndItsUndo() {
         QFETCH(QString, target);
         QFETCH(int, code);
         QFETCH(bool, creates);
+        QFETCH(QStringList, folders);
         TempTree outside;
         right_->addFile("old.txt", "keep me");
+        right_->addDir("dir");
         QVERIFY(::mkfifo(QFile::encodeName(right_->path("fifo")).constData(), 0644) == 0);
         makeLink(outside.root(), right_->path("out"));
         makeLink(outside.path("made.txt"), right_->path("link.txt"));
+        const QStringList before = entriesBelow(right_->root());
+        const mode_t previousMask = ::umask(022);
+        const auto restoreMask = qScopeGuard([&] { ::umask(previousMask); });
 
-        FileIdentity created;
         const SidePath path{right_->nativeRoot() + '/', QFile::encodeName(target)};
-        QCOMPARE(AAF::EnsureDir(files_, path, created), code);
-        QCOMPARE(created.isValid(), creates);
+        const kestrama::EnsuredTarget made = AAF::EnsureDir(files_, left("a/b/c.txt"), path);
+        QCOMPARE(made.result.code, code);
+        QCOMPARE(made.placeholder.isValid(), creates);
+        QStringList madeFolders;
+        for (const kestrama::MadeFolder& folder : made.folders) {
+            QVERIFY(folder.identity.isValid());
+            madeFolders << QString::fromUtf8(folder.relative);
+            // The source has no such folder to take the bits from: private.
+            QCOMPARE(statOf(right_->path(madeFolders.last())).st_mode & 07777, mode_t(0700));
+        }
+        QCOMPARE(madeFolders, folders);
         if (creates) {
-            QVERIFY(QFileInfo(right_->path("a/b")).isDir());
             QCOMPARE(QFileInfo(right_->path(target)).size(), 0);
             // Cut off before its copy, it must never pass for newer than the source.
             QCOMPARE(statOf(right_->path(target)).st_mtim.tv_sec, time_t(0));
@@ -402,12 +435,17 @@ private Q_SLOTS:
         QCOMPARE(right_->contents("old.txt"), QByteArray("keep me"));
         QVERIFY(
             QDir(outside.root()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+        const FileResult copyFailed = FileResult::failure(ENOSPC, path.full());
+        QVERIFY(kestrama::undoEnsureDir(files_, path, made, copyFailed).ok());
+        QCOMPARE(entriesBelow(right_->root()), before);
     }
 
     void ensureDirWithoutRootFails() {
-        FileIdentity created;
-        QCOMPARE(AAF::EnsureDir(files_, {{}, "a/b.txt"}, created), EINVAL);
-        QVERIFY(!created.isValid());
+        const kestrama::EnsuredTarget made = AAF::EnsureDir(files_, {}, {{}, "a/b.txt"});
+        QCOMPARE(made.result.code, EINVAL);
+        QVERIFY(!made.placeholder.isValid());
+        QVERIFY(made.folders.isEmpty());
     }
 };
 

@@ -27,10 +27,16 @@ public:
 };
 
 // The real file layer, with ways in for what a test cannot cause for real (it runs as
-// root): a placeholder that cannot be removed, a flush that fails as on a dying disk, and a
-// copy cut off at one of its checkpoints.
+// root): a placeholder that cannot be removed, a folder that may not be made, a flush that
+// fails as on a dying disk, a copy cut off at one of its checkpoints, and a system without
+// /proc.
 class SeamedFileOperations final : public PosixFileOperations {
 public:
+    FileResult createDirectory(const SidePath& directory, quint32 permissions,
+                               FileIdentity& created) override {
+        if (foldersRefused) return FileResult::failure(EACCES, directory.full());
+        return PosixFileOperations::createDirectory(directory, permissions, created);
+    }
     FileResult createEmptyFile(const SidePath& file, FileIdentity& created) override {
         FileResult result = PosixFileOperations::createEmptyFile(file, created);
         if (afterPlaceholder) afterPlaceholder();
@@ -44,7 +50,9 @@ public:
     std::function<void()> afterPlaceholder;
     std::function<void(CopyCheckpoint)> atCheckpoint;
     bool placeholderStuck = false;
+    bool foldersRefused = false;
     bool flushFails = false;
+    bool withoutProc = false;  // placeholders are made under a hidden name, then renamed
 
 protected:
     void reached(CopyCheckpoint checkpoint) override {
@@ -54,6 +62,10 @@ protected:
         if (!flushFails) return PosixFileOperations::syncFileSystem(fd);
         errno = EIO;
         return -1;
+    }
+    int linkOpenFile(int fd, int dirFd, const QByteArray& name) override {
+        if (withoutProc) return ENOENT;
+        return PosixFileOperations::linkOpenFile(fd, dirFd, name);
     }
 };
 

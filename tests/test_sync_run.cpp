@@ -1,11 +1,14 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <QDir>
+#include <QDirIterator>
 #include <QScopeGuard>
 #include <QTest>
 #include <functional>
 #include <memory>
 
+#include "platform/leftover_temporaries.h"
 #include "support/test_registry.h"
 #include "test_sync_fixture.h"
 
@@ -229,40 +232,174 @@ private Q_SLOTS:
         verifyEndSteps();
     }
 
-    // Retry repeats the copy alone: the folder EnsureDir could not make is not made now.
-    void retryRepeatsOnlyTheCopy() {
+    // A folder that cannot be made fails the copy with the folder step's own cause; once the
+    // user has fixed it, Retry makes the folder and copies.
+    void folderStepFailsWithItsCause_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where the folder belongs")
+            << false << "Ein Teil des Pfads ist kein Ordner, sondern eine Datei.";
+        // The copy alone would have said that the folder is missing.
+        QTest::newRow("no permission to make the folder")
+            << true << "Keine Berechtigung für diese Datei oder diesen Ordner.";
+    }
+    void folderStepFailsWithItsCause() {
+        QFETCH(bool, refused);
+        QFETCH(QString, reason);
         f_->left.addFile("a/c.txt", "new");
-        f_->right.addFile("a", "a file where a folder belongs");
+        if (!refused) f_->right.addFile("a", "a file where a folder belongs");
+        f_->seamedFiles.foldersRefused = refused;
         addRow("a/c.txt", "-->", "");
-        f_->boxPrompter.answers.script({MessageAnswer::Retry, MessageAnswer::Abort});
-        f_->boxPrompter.beforeAnswer = [&](int box) {
-            if (box == 1) QFile::remove(R("a"));
+        f_->boxPrompter.answers.script({MessageAnswer::Retry});
+        f_->boxPrompter.beforeAnswer = [&](int) {
+            QFile::remove(R("a"));
+            f_->seamedFiles.foldersRefused = false;
         };
         synchronise();
-        QCOMPARE(boxes().size(), 2);
-        // The same operation both times; only its cause changed with the folder gone.
-        const QStringList first = boxes()[0].text.split(kCr);
-        const QStringList second = boxes()[1].text.split(kCr);
-        QCOMPARE(first.size(), 8);
-        QCOMPARE(first[5], "Grund: Ein Teil des Pfads ist kein Ordner, sondern eine Datei.");
-        QCOMPARE(second[5], "Grund: Die Datei oder der Ordner ist nicht vorhanden.");
-        QCOMPARE(second.mid(0, 5), first.mid(0, 5));
-        QVERIFY(!f_->right.exists("a"));
+
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(boxes()[0].text,
+                 kestrama::testing::syncBoxText(copyDetail(L("a/c.txt"), R("a/c.txt")), reason));
+        QCOMPARE(f_->right.contents("a/c.txt"), QByteArray("new"));
+        QCOMPARE(list().size(), 0);
+    }
+
+    // A failed copy takes back the folders made for it, innermost first, each only while it
+    // is empty and still the folder made.
+    void failedCopyTakesBackItsFolders_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("left");  // what stays below the right root
+        QTest::newRow("nothing") << "" << QStringList();
+        QTest::newRow("a file put into the outer folder")
+            << "file" << QStringList{"a", "a/mine.txt"};
+        // The run goes by paths: the folder moved away, with the empty file in it, is not
+        // touched again (dated 1970, that file never passes for newer).
+        QTest::newRow("the inner folder swapped for another")
+            << "swap" << QStringList{"a", "a/b", "a/made", "a/made/c.txt"};
+    }
+    void failedCopyTakesBackItsFolders() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, left);
+        addRow("a/b/c.txt", "-->", "");  // the left file has gone since the drop
+        f_->seamedFiles.afterPlaceholder = [&] {
+            if (!f_->right.exists("a/b/c.txt")) return;  // not made yet
+            if (meanwhile == "file") f_->right.addFile("a/mine.txt", "the user's");
+            if (meanwhile == "swap") {
+                QVERIFY(QDir().rename(R("a/b"), R("a/made")));
+                f_->right.addDir("a/b");
+            }
+        };
+        f_->boxPrompter.answers.script({MessageAnswer::Ignore});
+        synchronise();
+
+        QCOMPARE(boxes().size(), 1);
+        QStringList entries;
+        QDirIterator it(f_->right.root(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) entries << QDir(f_->right.root()).relativeFilePath(it.next());
+        entries.sort();
+        QCOMPARE(entries, left);
         QCOMPARE(list().size(), 1);
     }
 
+    // Retry after a failed copy into new folders makes again what the failure took back.
+    void retryAfterAFailedCopyIntoNewFolders() {
+        addRow("a/b/c.txt", "-->", "");  // the left file is put back before the Retry
+        f_->boxPrompter.answers.script({MessageAnswer::Retry});
+        f_->boxPrompter.beforeAnswer = [&](int) {
+            QVERIFY(!f_->right.exists("a"));
+            f_->left.addFile("a/b/c.txt", "back");
+        };
+        synchronise();
+        QCOMPARE(boxes().size(), 1);
+        QCOMPARE(f_->right.contents("a/b/c.txt"), QByteArray("back"));
+        QCOMPARE(list().size(), 0);
+    }
+
     // Left behind, an empty file would look newest at the next drop and be copied over
-    // the original: a failed copy removes the one EnsureDir made.
+    // the original: a failed copy removes the one EnsureDir made, and the folder made for it.
     void failedCopyLeavesNoEmptyFile() {
         addRow("new/x.txt", "-->", "");       // the left file has gone since the drop
         addRow("old.txt", "<--", "old.txt");  // both files have gone since the drop
         f_->boxPrompter.answers.script({MessageAnswer::Ignore, MessageAnswer::Ignore});
         synchronise();
         QCOMPARE(boxes().size(), 2);
-        QVERIFY(QFileInfo(R("new")).isDir());
-        QVERIFY(QDir(R("new")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(!f_->right.exists("new"));
         QVERIFY(!f_->left.exists("old.txt"));
         QCOMPARE(list().size(), 2);
+    }
+
+    // A later run removes the temporary files a killed run left in the folders it writes to,
+    // once per folder and run; a file whose writer still holds its lock stays, and so does
+    // every other file, and whatever lies in folders the run only reads.
+    void leftoversRemovedWhereTheRunWrites() {
+        const QStringList abandoned{".kestrama-1a2b.tmp", ".kestrama-ff.tmp"};
+        for (const QString& name : abandoned) f_->right.addFile("sub/" + name, "partial");
+        f_->right.addFile("sub/.kestrama-3c4d.tmp", "being written");
+        f_->right.addFile("sub/.hidden", "the user's");
+        f_->right.addFile("other/.kestrama-5e6f.tmp", "partial");  // not written to
+        f_->left.addFile("sub/.kestrama-7a8b.tmp", "partial");     // only read from
+        f_->left.addFile("sub/a.txt", "a");
+        f_->left.addFile("sub/b.txt", "b");
+        const QByteArray locked = QFile::encodeName(R("sub/.kestrama-3c4d.tmp"));
+        const int writer = ::open(locked.constData(), O_WRONLY | O_CLOEXEC);
+        const auto closeWriter = qScopeGuard([&] { ::close(writer); });
+        QVERIFY(writer >= 0 && ::flock(writer, LOCK_EX) == 0);
+        addRow("sub/a.txt", "-->", "");
+        addRow("sub/b.txt", "-->", "");
+        // Appears after the folder was cleaned in this run: it waits for the next.
+        f_->seamedFiles.atCheckpoint = [&](kestrama::CopyCheckpoint reached) {
+            if (reached == kestrama::CopyCheckpoint::BeforePublish &&
+                !f_->right.exists("sub/b.txt"))
+                f_->right.addFile("sub/.kestrama-9c.tmp", "partial");
+        };
+        synchronise();
+
+        const auto hiddenIn = [](const QString& folder) {
+            return QDir(folder).entryList({".*"}, QDir::Hidden | QDir::Files, QDir::Name);
+        };
+        QVERIFY(boxes().isEmpty());
+        QCOMPARE(f_->right.contents("sub/a.txt"), QByteArray("a"));
+        QCOMPARE(hiddenIn(R("sub")),
+                 (QStringList{".hidden", ".kestrama-3c4d.tmp", ".kestrama-9c.tmp"}));
+        QCOMPARE(f_->right.contents("sub/.kestrama-3c4d.tmp"), QByteArray("being written"));
+        QCOMPARE(hiddenIn(R("other")), QStringList{".kestrama-5e6f.tmp"});
+        QCOMPARE(hiddenIn(L("sub")), QStringList{".kestrama-7a8b.tmp"});
+
+        f_->seamedFiles.atCheckpoint = nullptr;
+        f_->left.addFile("sub/c.txt", "c");
+        addRow("sub/c.txt", "-->", "");
+        synchronise();
+        QCOMPARE(hiddenIn(R("sub")), (QStringList{".hidden", ".kestrama-3c4d.tmp"}));
+    }
+
+    // A cleaner beside the run (another run into the same folder) never takes the file a copy
+    // is writing, whichever way the copy takes.
+    void cleanerBesideTheRunLeavesALiveCopy_data() {
+        QTest::addColumn<bool>("targetNamed");
+        QTest::addColumn<bool>("withoutProc");
+        QTest::newRow("new file, into the placeholder") << false << false;
+        QTest::newRow("new file, placeholder made under a hidden name") << false << true;
+        QTest::newRow("replacing a file") << true << false;
+    }
+    void cleanerBesideTheRunLeavesALiveCopy() {
+        QFETCH(bool, targetNamed);
+        QFETCH(bool, withoutProc);
+        f_->left.addFile("a.bin", QByteArray(64 * 1024, 'a'));
+        if (targetNamed) f_->right.addFile("a.bin", "old");
+        addRow("a.bin", "-->", targetNamed ? "a.bin" : "");
+        f_->seamedFiles.withoutProc = withoutProc;
+        int removed = -1;
+        f_->seamedFiles.atCheckpoint = [&](kestrama::CopyCheckpoint reached) {
+            if (reached != kestrama::CopyCheckpoint::ChunkWritten) return;
+            const kestrama::UniqueFd folder(
+                ::open(f_->right.nativeRoot().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            removed = kestrama::posix_steps::removeLeftoverTemporaries(folder.get());
+        };
+        synchronise();
+        QCOMPARE(removed, 0);
+        QVERIFY(boxes().isEmpty());
+        QCOMPARE(f_->right.contents("a.bin"), QByteArray(64 * 1024, 'a'));
     }
 
     // Into a side the user saw empty, a file that has appeared there is not replaced.

@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 #include "main_window/column_click.h"
+#include "support/refused_system_calls.h"
 #include "support/test_registry.h"
 #include "test_sync_fixture.h"
 
@@ -27,6 +30,30 @@ enum class Meanwhile {
     SameFolderByLink,  // the same, on the right through a link to it
 };
 
+// What goes wrong as a copy into a new name takes it on a file system without
+// RENAME_NOREPLACE.
+enum class RenameTrouble {
+    NoHardLinks,      // neither renameat2's RENAME_NOREPLACE nor hard links
+    HiddenNameStays,  // linked under the target's name, the hidden name cannot be removed
+    PutBackFails,     // a file swapped in for the placeholder cannot go back to its name
+};
+
+// renameat2 in a folder where others are busy: just before the placeholder is moved aside
+// another file takes its name (the placeholder is moved to "moved.txt"), and before that file
+// can go back, yet another takes the name.
+QString busyFolder;
+int busyRename(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned int flags) {
+    if (QByteArray(to).startsWith(".kestrama-")) {
+        QDir().rename(busyFolder + "/a.txt", busyFolder + "/moved.txt");
+        QFile foreign(busyFolder + "/a.txt");
+        if (!foreign.open(QIODevice::WriteOnly) || foreign.write("swapped in") < 0) return -1;
+    } else {
+        QFile planted(busyFolder + "/a.txt");
+        if (!planted.open(QIODevice::WriteOnly) || planted.write("planted") < 0) return -1;
+    }
+    return ::renameat2(fromDirFd, from, toDirFd, to, flags);
+}
+
 const char* const kChanged = "Die Datei wurde seit dem Einlesen verändert.";
 const char* const kRootSwapped = "Der Ordner ist nicht mehr der, der abgelegt wurde.";
 const char* const kSameFile = "Beide Seiten sind dieselbe Datei.";
@@ -34,6 +61,7 @@ const char* const kSameFile = "Beide Seiten sind dieselbe Datei.";
 }  // namespace
 
 Q_DECLARE_METATYPE(Meanwhile)
+Q_DECLARE_METATYPE(RenameTrouble)
 
 // The run destroys nothing it has not seen: every refusal through the real run, with the
 // box's exact lines and its cause.
@@ -298,6 +326,64 @@ private Q_SLOTS:
         // What stayed is empty and dated to the epoch: it never passes for newer.
         QCOMPARE(QFileInfo(R("root/new/gone.txt")).size(), 0);
         QCOMPARE(QFileInfo(R("root/new/gone.txt")).lastModified().toSecsSinceEpoch(), 0);
+    }
+
+    // A copy never replaces for want of a safe rename, and what a rename leaves under a hidden
+    // name is named, so that the user can find it.
+    void renameTroubleIsNamed_data() {
+        QTest::addColumn<RenameTrouble>("trouble");
+        QTest::addColumn<QString>("reason");           // {H}: the hidden name's full path
+        QTest::addColumn<QStringList>("entries");      // in the target folder afterwards
+        QTest::addColumn<QByteArrayList>("contents");  // of each entry
+        QTest::newRow("no safe rename")
+            << RenameTrouble::NoHardLinks
+            << "Das Dateisystem kann der Datei ihren Namen nicht geben, ohne womöglich eine "
+               "andere Datei zu ersetzen."
+            << QStringList() << QByteArrayList();
+        QTest::newRow("the hidden name stays")
+            << RenameTrouble::HiddenNameStays
+            << "Die Datei liegt zusätzlich unter dem versteckten Namen '{H}', der sich nicht "
+               "entfernen ließ."
+            << QStringList{"{H}", "a.txt"} << QByteArrayList{"new", "new"};
+        QTest::newRow("a file swapped in cannot go back")
+            << RenameTrouble::PutBackFails
+            << "Eine Datei, die inzwischen am Ziel stand, liegt jetzt unter dem versteckten "
+               "Namen '{H}'. Die leere Datei, die für die Kopie angelegt wurde, konnte nicht "
+               "wieder entfernt werden."
+            << QStringList{"{H}", "a.txt", "moved.txt"}
+            << QByteArrayList{"swapped in", "planted", ""};
+    }
+    void renameTroubleIsNamed() {
+        QFETCH(RenameTrouble, trouble);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, entries);
+        QFETCH(QByteArrayList, contents);
+        w_->left.addFile("a.txt", "new");
+        w_->right.addDir("root");
+        w_->dropLeft(w_->left.nativeRoot());
+        w_->dropRight(rightRoot());
+        w_->mark("a.txt", "-->");
+        std::optional<kestrama::testing::RefusedRenames> refused;
+        const kestrama::Renameat2Call realRename = kestrama::renameat2Call;
+        const auto restore = qScopeGuard([&] { kestrama::renameat2Call = realRename; });
+        if (trouble == RenameTrouble::NoHardLinks) refused.emplace(EINVAL, EPERM);
+        if (trouble == RenameTrouble::HiddenNameStays) refused.emplace(EINVAL, 0, EIO);
+        busyFolder = R("root");
+        if (trouble == RenameTrouble::PutBackFails) kestrama::renameat2Call = busyRename;
+        w_->boxPrompter.answers.script({MessageAnswer::Ignore});
+        w_->synchronise();
+
+        const QStringList hidden = QDir(R("root")).entryList({".*"}, QDir::Hidden | QDir::Files);
+        QCOMPARE(hidden.size(), entries.count("{H}"));
+        const QString hiddenName = hidden.isEmpty() ? QString() : hidden.first();
+        QCOMPARE(w_->boxes().size(), 1);
+        QCOMPARE(w_->boxes()[0].text, syncBoxText(copyDetail(L("a.txt"), R("root/a.txt")),
+                                                  reason.replace("{H}", R("root/" + hiddenName))));
+        entries.replaceInStrings("{H}", hiddenName);
+        QCOMPARE(QDir(R("root")).entryList(QDir::Files | QDir::Hidden, QDir::Name), entries);
+        for (int i = 0; i < entries.size(); ++i)
+            QCOMPARE(w_->right.contents("root/" + entries[i]), contents[i]);
+        QCOMPARE(w_->list.size(), 1);
     }
 
     // A flush that fails is told before the run reports its end.

@@ -31,18 +31,27 @@ private:
     Openat2Call real_;
 };
 
-// While it lives, renameat2 with RENAME_NOREPLACE is refused (EINVAL), as on a file system
-// that cannot do it, and with hardLinks false so are hard links (EPERM), as on FAT.
+// While it lives, renameat2 with RENAME_NOREPLACE is refused (EINVAL, or ENOSYS on an old
+// kernel), as on a file system that cannot do it. With linkError, so are hard links, as on
+// FAT (EPERM); with unlinkError, a linked file's old name cannot be removed where it is a
+// hidden one (a leading '.'), as a flaky network folder might fail.
 class RefusedRenames {
 public:
-    explicit RefusedRenames(bool hardLinks) : realRename_(renameat2Call), realLink_(linkatCall) {
+    explicit RefusedRenames(int renameError = EINVAL, int linkError = 0, int unlinkError = 0)
+        : realRename_(renameat2Call), realLink_(linkatCall) {
+        realUnlink_ = unlinkatCall;
         renameCalls = linkCalls = 0;
+        renameError_ = renameError;
+        linkError_ = linkError;
+        unlinkError_ = unlinkError;
         renameat2Call = refuseRename;
-        if (!hardLinks) linkatCall = refuseLink;
+        if (linkError != 0) linkatCall = refuseLink;
+        if (unlinkError != 0) unlinkatCall = refuseUnlink;
     }
     ~RefusedRenames() {
         renameat2Call = realRename_;
         linkatCall = realLink_;
+        unlinkatCall = realUnlink_;
     }
     RefusedRenames(const RefusedRenames&) = delete;
     RefusedRenames& operator=(const RefusedRenames&) = delete;
@@ -53,14 +62,23 @@ public:
 private:
     static int refuseRename(int, const char*, int, const char*, unsigned int) {
         ++renameCalls;
-        errno = EINVAL;
+        errno = renameError_;
         return -1;
     }
     static int refuseLink(int, const char*, int, const char*, int) {
         ++linkCalls;
-        errno = EPERM;
+        errno = linkError_;
         return -1;
     }
+    static int refuseUnlink(int dirFd, const char* name, int flags) {
+        if (name[0] != '.') return realUnlink_(dirFd, name, flags);
+        errno = unlinkError_;
+        return -1;
+    }
+    static inline int renameError_ = 0;
+    static inline int linkError_ = 0;
+    static inline int unlinkError_ = 0;
+    static inline UnlinkatCall realUnlink_ = nullptr;
     Renameat2Call realRename_;
     LinkatCall realLink_;
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+
+// The hidden temporary files of the copies (".kestrama-<hex>.tmp"), and the lock that tells a
+// live one from one a killed run left behind. Its writer holds flock(LOCK_EX) on it for as long
+// as it carries such a name; a run removes, in each folder it writes to, those whose lock it
+// can take. Only the file layer includes this.
+namespace kestrama::posix_steps {
+
+// A fresh hidden name beside a target: it begins with '.', so that no scan lists it.
+QByteArray temporaryName();
+// Whether the name is exactly one temporaryName() makes.
+bool isTemporaryName(const char* name);
+// Takes the writer's lock on a file it has just created under a temporary name. False when a
+// cleaner got there first (it holds the lock, or has removed the file): the writer makes
+// another. Where the file system has no locks the writer goes on; no cleaner can take one
+// there either.
+bool lockAsWriter(int fd);
+// Removes from the folder the regular files of temporary names whose writer has gone; returns
+// how many.
+int removeLeftoverTemporaries(int dirFd);
+
+}  // namespace kestrama::posix_steps

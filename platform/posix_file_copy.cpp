@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <vector>
@@ -148,12 +149,14 @@ public:
     qint64 bytes() const override { return bytes_; }
 
     int directoryFd() const { return to_.fd(); }
+    quint64 device() const { return to_.folder->identity.device; }
     QByteArray targetPath() const { return target_.full(); }
 
     UniqueFd output;
     QByteArray temporary;  // the hidden name; empty once published or gone
     qint64 bytes_ = 0;
     std::optional<FileResult> flushed;  // set by the flush
+    quint64 flush = 0;                  // which flush: one per call of flushPrepared
 
 private:
     PosixFileOperations& files_;
@@ -166,8 +169,12 @@ FileResult PosixFileOperations::Prepared::publish() {
     const QByteArray path = target_.full();
     if (!flushed) return failure(EINVAL, path);  // never named before its data is on disk
     if (!flushed->ok()) return *flushed;
-    // The folder may have been moved out of the root while the data was written.
-    if (FileResult here = confirmParent(target_, to_, *files_.roots_); !here.ok()) return here;
+    // The folder may have been moved out of the root while the data was written: looked at
+    // again once per folder as a flushed group is named.
+    if (to_.folder->confirmedForFlush != flush) {
+        if (FileResult here = confirmParent(target_, to_, *files_.roots_); !here.ok()) return here;
+        to_.folder->confirmedForFlush = flush;
+    }
     files_.reached(CopyCheckpoint::BeforePublish);
     FileResult result;
     if (replace_) {
@@ -192,12 +199,13 @@ FileResult PosixFileOperations::prepareCopy(const SidePath& source, const SidePa
                                             const FileIdentity& placeholder, CopyProgress* progress,
                                             std::unique_ptr<PreparedCopy>& prepared) {
     prepared.reset();
+    // The target first: EnsureDir has just resolved its folder.
+    ParentDir to;
+    if (FileResult opened = openParent(target, to, *roots_); !opened.ok()) return opened;
     UniqueFd input;
     struct stat sourceInfo {};
     if (FileResult opened = openSource(source, input, sourceInfo, *roots_); !opened.ok())
         return opened;
-    ParentDir to;
-    if (FileResult opened = openParent(target, to, *roots_); !opened.ok()) return opened;
     cleanOnce(to);
     const QByteArray targetPath = target.full();
 
@@ -298,14 +306,13 @@ FileResult PosixFileOperations::writeCopy(const CopyJob& job, int targetFd) {
 // or a file system whose flush fails, is flushed file by file instead, so that each copy
 // learns its own outcome.
 void PosixFileOperations::flushPrepared(const std::vector<PreparedCopy*>& copies) {
-    std::map<dev_t, std::vector<Prepared*>> byDevice;
+    static std::atomic<quint64> flushes{0};
+    const quint64 flush = ++flushes;
+    std::map<quint64, std::vector<Prepared*>> byDevice;
     for (PreparedCopy* each : copies) {
         auto* copy = static_cast<Prepared*>(each);
-        struct stat info {};
-        if (::fstat(copy->output.get(), &info) != 0)
-            copy->flushed = failure(errno, copy->targetPath());
-        else
-            byDevice[info.st_dev].push_back(copy);
+        copy->flush = flush;
+        byDevice[copy->device()].push_back(copy);
     }
     for (auto& [device, group] : byDevice) {
         if (group.size() > 1 && syncFileSystem(group.front()->output.get()) == 0) {

@@ -56,6 +56,30 @@ int openBeneath(int rootFd, const QByteArray& folder) {
     return int(fd);
 }
 
+// Opens a file below the root for reading in one call that refuses every link and every way
+// out of the root. -1 with errno otherwise: ELOOP for a link on the way or at the end,
+// ENOSYS or EPERM where the call is not to be had.
+int openFileBeneath(int rootFd, const QByteArray& relative) {
+    open_how how{};
+    how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    long fd;
+    do {
+        fd = openat2Call(rootFd, relative.constData(), &how, sizeof how);
+    } while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+    return int(fd);
+}
+
+// A path the file layer takes: below a root that is set (never the working directory), and
+// without components like "..".
+FileResult checkPath(const SidePath& path, QList<QByteArray>& components) {
+    if (!path.root.startsWith('/')) return failure(EINVAL, path.full());
+    components = path.relative.split('/');
+    for (const QByteArray& component : components)
+        if (!isPlainComponent(component)) return failure(EINVAL, path.full());
+    return FileResult::success();
+}
+
 // Walks from the root to the folder of the last component, one folder at a time, where
 // openat2 is not to be had.
 FileResult walkFolders(int rootFd, const SidePath& path, const QList<QByteArray>& components,
@@ -124,27 +148,24 @@ bool cannotLink(int error) {
 namespace posix_steps {
 
 // The root must still be the folder that was dropped: after an unmount its empty mount
-// point stands at the same path, and another disk may have been mounted there since. The
-// path is looked at again at every use: a root moved away is not written into.
+// point stands at the same path, and another disk may have been mounted there since. It is
+// looked up once per run; the folders below it are looked up at every use.
 FileResult OpenFolders::openRoot(const SidePath& path, int& fd) {
-    struct stat info {};
-    if (::stat(path.root.constData(), &info) != 0) return failure(errno, path.root);
-    const FileIdentity found = identityOf(info);
-    if (path.rootIdentity.isValid() && found != path.rootIdentity)
-        return FileResult::refused(FailureCause::RootReplaced, path.root);
     const auto known = roots_.find(path.root);
-    if (known != roots_.end() && known->second.identity == found) {
+    const bool anyFolder = !path.rootIdentity.isValid();
+    if (known != roots_.end() && (anyFolder || known->second.identity == path.rootIdentity)) {
         fd = known->second.fd.get();
         return FileResult::success();
     }
     UniqueFd opened(::open(path.root.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!opened.isOpen()) return failure(errno, path.root);
+    struct stat info {};
     if (::fstat(opened.get(), &info) != 0) return failure(errno, path.root);
-    if (identityOf(info) != found)  // swapped between the look and the open
+    if (!anyFolder && identityOf(info) != path.rootIdentity)
         return FileResult::refused(FailureCause::RootReplaced, path.root);
-    if (known != roots_.end() || roots_.size() >= kKeptRoots) clear();  // their folders go too
+    if (roots_.size() >= kKeptRoots) clear();  // their folders go with them
     fd = opened.get();
-    roots_[path.root] = {std::move(opened), found};
+    roots_[path.root] = {std::move(opened), identityOf(info)};
     return FileResult::success();
 }
 
@@ -176,11 +197,8 @@ std::shared_ptr<OpenFolder> OpenFolders::keep(const QByteArray& root, const QByt
 // link (a dropped folder that is one is followed); below it no link is followed, so that
 // nothing inside a tree can steer an operation outside it. Names like ".." are refused.
 FileResult openParent(const SidePath& path, ParentDir& parent, OpenFolders& open) {
-    if (!path.root.startsWith('/'))
-        return failure(EINVAL, path.full());  // root not set: never use the cwd
-    const QList<QByteArray> components = path.relative.split('/');
-    for (const QByteArray& component : components)
-        if (!isPlainComponent(component)) return failure(EINVAL, path.full());
+    QList<QByteArray> components;
+    if (FileResult checked = checkPath(path, components); !checked.ok()) return checked;
 
     int rootFd = -1;
     if (FileResult root = open.openRoot(path, rootFd); !root.ok()) return root;
@@ -188,8 +206,11 @@ FileResult openParent(const SidePath& path, ParentDir& parent, OpenFolders& open
     const QByteArray folder = slash < 0 ? QByteArray() : path.relative.left(slash);
     parent.name = components.last();
     parent.folder = open.find(path.root, folder);
-    // The root was just looked at again; a folder below it is resolved anew.
-    if (parent.folder && folder.isEmpty()) return FileResult::success();
+    // The root is the dropped folder; a folder below it is resolved anew, unless the call
+    // just before resolved it.
+    const QByteArray key = path.root + '\0' + folder;
+    const bool justResolved = open.takeJustResolved(key);
+    if (parent.folder && (folder.isEmpty() || justResolved)) return FileResult::success();
     UniqueFd dir;
     if (FileResult opened = openFolderOfEntry(rootFd, path, components, dir); !opened.ok())
         return opened;
@@ -197,6 +218,7 @@ FileResult openParent(const SidePath& path, ParentDir& parent, OpenFolders& open
     if (::fstat(dir.get(), &info) != 0) return failure(errno, path.root + folder);
     if (!parent.folder || parent.folder->identity != identityOf(info))
         parent.folder = open.keep(path.root, folder, std::move(dir), identityOf(info));
+    open.markResolved(key);
     return FileResult::success();
 }
 
@@ -210,7 +232,29 @@ FileResult confirmParent(const SidePath& path, const ParentDir& parent, OpenFold
 
 // Opens the source for reading. Its kind is checked before the open, since opening a
 // FIFO or a device can block or have effects of its own.
+// The file must be what the drop read: its fingerprint covers the inode, so a file swapped in
+// since is never taken for it.
+FileResult checkOpenSource(const UniqueFd& fd, FileFingerprint seen, struct stat& info,
+                           const QByteArray& path) {
+    if (::fstat(fd.get(), &info) != 0) return failure(errno, path);
+    if (!S_ISREG(info.st_mode)) return failure(EINVAL, path);  // swapped since the check
+    if (seen != 0 && fingerprintOf(info) != seen)
+        return FileResult::refused(FailureCause::ChangedSinceRead, path);
+    return FileResult::success();
+}
+
 FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, OpenFolders& open) {
+    // The usual case in three calls: its kind looked at (no FIFO or device is ever opened),
+    // then opened beneath the root without a link, then checked. Anything else (a link, a
+    // kernel without openat2, a failure) takes the way folder by folder, which says why.
+    QList<QByteArray> components;
+    int rootFd = -1;
+    if (checkPath(source, components).ok() && open.openRoot(source, rootFd).ok() &&
+        ::fstatat(rootFd, source.relative.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode)) {
+        fd.reset(openFileBeneath(rootFd, source.relative));
+        if (fd.isOpen()) return checkOpenSource(fd, source.seen, info, source.full());
+    }
     ParentDir from;
     if (FileResult opened = openParent(source, from, open); !opened.ok()) return opened;
     const QByteArray path = source.full();
@@ -225,11 +269,7 @@ FileResult openSource(const SidePath& source, UniqueFd& fd, struct stat& info, O
     fd.reset(::openat(from.fd(), name,
                       O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (link ? 0 : O_NOFOLLOW)));
     if (!fd.isOpen()) return failure(errno, path);
-    if (::fstat(fd.get(), &info) != 0) return failure(errno, path);
-    if (!S_ISREG(info.st_mode)) return failure(EINVAL, path);  // swapped since the check
-    if (source.seen != 0 && fingerprintOf(info) != source.seen)
-        return FileResult::refused(FailureCause::ChangedSinceRead, path);
-    return FileResult::success();
+    return checkOpenSource(fd, source.seen, info, path);
 }
 
 // The file at `name` must still be what the drop read (links followed, as the scan reads).

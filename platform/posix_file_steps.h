@@ -27,7 +27,8 @@ struct OpenFolder {
     UniqueFd fd;
     FileIdentity identity;
     bool noted = false;
-    bool cleaned = false;  // of leftover temporary files, in this run
+    bool cleaned = false;           // of leftover temporary files, in this run
+    quint64 confirmedForFlush = 0;  // the flush after which it was last confirmed
 };
 
 // The roots, and the folders below them, opened since the last flush. Another process may
@@ -46,6 +47,14 @@ public:
                                      const FileIdentity& identity);
     // The folder and those below it are gone: they are opened afresh when needed again.
     void forget(const QByteArray& root, const QByteArray& folder);
+    // Whether the folder was resolved by the call just before this one, which thus need not
+    // resolve it again (EnsureDir's placeholder, then the copy into it); any call uses it up.
+    bool takeJustResolved(const QByteArray& key) {
+        const bool same = !justResolved_.isEmpty() && justResolved_ == key;
+        justResolved_.clear();
+        return same;
+    }
+    void markResolved(const QByteArray& key) { justResolved_ = key; }
     void clear() {
         roots_.clear();
         folders_.clear();
@@ -61,6 +70,7 @@ private:
     std::map<QByteArray, Root> roots_;
     // By root and folder, with a NUL between them, which no path holds.
     std::map<QByteArray, std::shared_ptr<OpenFolder>> folders_;
+    QByteArray justResolved_;
 };
 
 // The folder that holds a path's last entry, and that entry's name.

@@ -230,6 +230,7 @@ FileResult PosixFileOperations::prepareCopy(const SidePath& source, const SidePa
     const bool intoPlaceholder = targetExists && existing == ExistingTarget::ReplacePlaceholder;
     auto copy = std::make_unique<Prepared>(*this, target, to,
                                            !intoPlaceholder && existing == ExistingTarget::Replace);
+    copy->bytes_ = sourceInfo.st_size;
     const CopyJob job{input.get(), sourceInfo, to.fd(), source.full(), targetPath, progress};
     FileResult result = intoPlaceholder ? fillPlaceholder(job, to.name, placeholder, *copy)
                                         : fillTemporary(job, *copy);

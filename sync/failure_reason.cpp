@@ -59,7 +59,7 @@ QString causeText(const FileResult& failure) {
 }  // namespace
 
 QString failureReason(const FileResult& failure) {
-    const QString reason = causeText(failure);
+    QString reason = causeText(failure);
     if (failure.leftAt.isEmpty()) return reason;
     // A file moved aside that could not be moved back: the user must know where it is.
     return reason + QStringLiteral(" Die Datei liegt jetzt unter dem Namen '") +

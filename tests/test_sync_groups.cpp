@@ -110,6 +110,26 @@ private Q_SLOTS:
             QCOMPARE(w_->list.marker(w_->rowOf("y0.txt")), QStringLiteral("-->"));
         }
     }
+
+    // The program ending while copies wait for their flush: none of them takes its name, no
+    // hidden file stays, and their rows stay with their markers.
+    void endingDropsWaitingCopies() {
+        for (int i = 0; i < 10; ++i) w_->left.addFile(manyName(i), manyName(i).toUtf8());
+        w_->dropLeft(w_->left.nativeRoot());
+        w_->dropRight(w_->right.nativeRoot());
+        for (int row = 0; row < w_->list.size(); ++row) w_->list.setMarker(row, "-->");
+        int turns = 0;
+        w_->yield.onYield = [&](int) {
+            if (++turns == 3) w_->guard.requestStop();  // "&Ende" after the third row
+        };
+        w_->synchronise();
+
+        QVERIFY(w_->boxes().isEmpty());
+        QCOMPARE(w_->list.size(), 10);
+        for (int i = 0; i < 10; ++i) QVERIFY(!w_->right.exists(manyName(i)));
+        QCOMPARE(QDir(R("")).entryList({".*"}, QDir::Hidden | QDir::Files), QStringList());
+        QCOMPARE(w_->view.panels[2], QStringLiteral("Status: Datenabgleich beendet."));
+    }
 };
 
 KESTRAMA_REGISTER_TEST(SyncGroupsTest);

@@ -303,9 +303,9 @@ FileResult PosixFileOperations::writeCopy(const CopyJob& job, int targetFd) {
 }
 
 // One syncfs per file system reaches every copy on it at once (a flush per file would cost
-// a journal commit each); it covers the new folders the copies lie in too. A single copy,
-// or a file system whose flush fails, is flushed file by file instead, so that each copy
-// learns its own outcome.
+// a journal commit each); it covers the new folders the copies lie in too. A file system
+// whose flush fails is flushed file by file instead, so that each copy learns its own
+// outcome.
 void PosixFileOperations::flushPrepared(const std::vector<PreparedCopy*>& copies) {
     static std::atomic<quint64> flushes{0};
     const quint64 flush = ++flushes;
@@ -316,7 +316,7 @@ void PosixFileOperations::flushPrepared(const std::vector<PreparedCopy*>& copies
         byDevice[copy->device()].push_back(copy);
     }
     for (auto& [device, group] : byDevice) {
-        if (group.size() > 1 && syncFileSystem(group.front()->output.get()) == 0) {
+        if (syncFileSystem(group.front()->output.get()) == 0) {
             for (Prepared* copy : group) copy->flushed = FileResult::success();
             continue;
         }

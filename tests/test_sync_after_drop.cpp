@@ -12,6 +12,9 @@ using kestrama::CopyCheckpoint;
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
 using kestrama::testing::deleteDetail;
+using kestrama::testing::hiddenFiles;
+using kestrama::testing::kChangedReason;
+using kestrama::testing::kSameFileReason;
 using kestrama::testing::syncBoxText;
 
 namespace {
@@ -26,8 +29,6 @@ enum class AfterDrop {
     HeldFolderMovedOut,         // the right folder moved outside the root, another made
 };
 
-const char* const kChanged = "Die Datei wurde seit dem Einlesen verändert.";
-const char* const kSameFile = "Beide Seiten sind dieselbe Datei.";
 const char* const kOtherUnknown =
     "Die Datei auf der anderen Seite konnte nicht geprüft werden; sie könnte die einzige "
     "Kopie sein.";
@@ -35,10 +36,6 @@ const char* const kFolderMoved = "Der Ordner wurde während des Abgleichs versch
 
 const QDateTime kNewer(QDate(2020, 5, 1), QTime(10, 0));
 const QDateTime kOlder(QDate(2010, 5, 1), QTime(9, 0));
-
-QStringList hiddenFiles(const QString& folder) {
-    return QDir(folder).entryList({".*"}, QDir::Hidden | QDir::Files);
-}
 
 }  // namespace
 
@@ -140,16 +137,16 @@ private Q_SLOTS:
         const QString copyA = copyDetail("{L}sub/a.txt", "{R}sub/a.txt");
         QTest::newRow("source restored from a backup")
             << AfterDrop::SourceRestoredFromBackup << QByteArray("sub/a.txt") << "-->" << copyA
-            << kChanged;
+            << kChangedReason;
         QTest::newRow("source swapped for a link outside")
             << AfterDrop::SourceSwappedForLink << QByteArray("sub/a.txt") << "-->" << copyA
-            << kChanged;
+            << kChangedReason;
         QTest::newRow("source shrinks during the copy")
             << AfterDrop::SourceShrinksDuringCopy << QByteArray("sub/big.bin") << "-->"
-            << copyDetail("{L}sub/big.bin", "{R}sub/big.bin") << kChanged;
+            << copyDetail("{L}sub/big.bin", "{R}sub/big.bin") << kChangedReason;
         QTest::newRow("other side a link to the file")
             << AfterDrop::OtherSideLinksToTheFile << QByteArray("sub/a.txt") << "<-X"
-            << deleteDetail("{L}sub/a.txt") << kSameFile;
+            << deleteDetail("{L}sub/a.txt") << kSameFileReason;
         QTest::newRow("other side's folder cannot be opened")
             << AfterDrop::OtherSideFolderUnreadable << QByteArray("sub/a.txt") << "<-X"
             << deleteDetail("{L}sub/a.txt") << kOtherUnknown;

@@ -11,16 +11,12 @@
 
 using kestrama::CopyCheckpoint;
 using kestrama::CopyYield;
+using kestrama::testing::hiddenFiles;
 using kestrama::testing::modificationTime;
 
 namespace {
 
 constexpr int kKilled = 77;
-
-// Names beginning with "." in a folder: a temporary file left behind would show here.
-QStringList hiddenFiles(const QString& folder) {
-    return QDir(folder).entryList({".*"}, QDir::Hidden | QDir::Files);
-}
 
 bool older(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);

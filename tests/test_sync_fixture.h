@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <functional>
@@ -101,6 +102,15 @@ public:
     FixingPrompter boxPrompter;
     SeamedFileOperations seamedFiles;
 };
+
+// The causes the box names when the run refuses a step.
+inline const char* const kChangedReason = "Die Datei wurde seit dem Einlesen verändert.";
+inline const char* const kSameFileReason = "Beide Seiten sind dieselbe Datei.";
+
+// Names beginning with "." in a folder: a temporary file left behind would show here.
+inline QStringList hiddenFiles(const QString& folder) {
+    return QDir(folder).entryList({".*"}, QDir::Hidden | QDir::Files);
+}
 
 // The text of the synchronisation's error box for a detail text and a cause.
 inline QString syncBoxText(const QString& detail, const QString& reason = {}) {

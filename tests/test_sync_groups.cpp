@@ -10,11 +10,12 @@
 using kestrama::CopyBatch;
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
+using kestrama::testing::hiddenFiles;
+using kestrama::testing::kChangedReason;
 using kestrama::testing::syncBoxText;
 
 namespace {
 
-const char* const kChanged = "Die Datei wurde seit dem Einlesen verändert.";
 const char* const kMissing = "Die Datei oder der Ordner ist nicht vorhanden.";
 const QDateTime kNewer(QDate(2020, 5, 1), QTime(10, 0));
 const QDateTime kOlder(QDate(2010, 5, 1), QTime(9, 0));
@@ -83,11 +84,11 @@ private Q_SLOTS:
         w_->synchronise();
 
         const QString zBox =
-            syncBoxText(copyDetail(L("z-edited.txt"), R("z-edited.txt")), kChanged);
+            syncBoxText(copyDetail(L("z-edited.txt"), R("z-edited.txt")), kChangedReason);
         const QString mBox =
             syncBoxText(copyDetail(L("m-missing.txt"), R("m-missing.txt")), kMissing);
         QCOMPARE(w_->right.contents("z-edited.txt"), QByteArray("saved by the user meanwhile"));
-        QCOMPARE(QDir(R("")).entryList({".*"}, QDir::Hidden | QDir::Files), QStringList());
+        QCOMPARE(hiddenFiles(R("")), QStringList());
         if (answer == MessageAnswer::Ignore) {
             QCOMPARE(w_->boxes().size(), 2);
             QCOMPARE(w_->boxes()[0].text, zBox);
@@ -127,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(w_->boxes().isEmpty());
         QCOMPARE(w_->list.size(), 10);
         for (int i = 0; i < 10; ++i) QVERIFY(!w_->right.exists(manyName(i)));
-        QCOMPARE(QDir(R("")).entryList({".*"}, QDir::Hidden | QDir::Files), QStringList());
+        QCOMPARE(hiddenFiles(R("")), QStringList());
         QCOMPARE(w_->view.panels[2], QStringLiteral("Status: Datenabgleich beendet."));
     }
 };

@@ -15,6 +15,8 @@
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
 using kestrama::testing::deleteDetail;
+using kestrama::testing::kChangedReason;
+using kestrama::testing::kSameFileReason;
 using kestrama::testing::modificationTime;
 using kestrama::testing::syncBoxText;
 
@@ -54,9 +56,7 @@ int busyRename(int fromDirFd, const char* from, int toDirFd, const char* to, uns
     return ::renameat2(fromDirFd, from, toDirFd, to, flags);
 }
 
-const char* const kChanged = "Die Datei wurde seit dem Einlesen verändert.";
 const char* const kRootSwapped = "Der Ordner ist nicht mehr der, der abgelegt wurde.";
-const char* const kSameFile = "Beide Seiten sind dieselbe Datei.";
 
 }  // namespace
 
@@ -120,19 +120,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("copy over an edited target")
             << Meanwhile::RightEdited << QByteArray("a.txt") << "-->"
-            << copyDetail("{L}a.txt", "{R}a.txt") << kChanged;
+            << copyDetail("{L}a.txt", "{R}a.txt") << kChangedReason;
         QTest::newRow("copy over a target touched by a nanosecond")
             << Meanwhile::RightTouched << QByteArray("a.txt") << "-->"
-            << copyDetail("{L}a.txt", "{R}a.txt") << kChanged;
+            << copyDetail("{L}a.txt", "{R}a.txt") << kChangedReason;
         QTest::newRow("copy left over an edited file")
             << Meanwhile::LeftEdited << QByteArray("a.txt") << "<--"
-            << copyDetail("{R}a.txt", "{L}a.txt") << kChanged;
+            << copyDetail("{R}a.txt", "{L}a.txt") << kChangedReason;
         QTest::newRow("delete an edited right file")
             << Meanwhile::RightEdited << QByteArray("a.txt") << "X->" << deleteDetail("{R}a.txt")
-            << kChanged;
+            << kChangedReason;
         QTest::newRow("delete an edited left file")
             << Meanwhile::LeftEdited << QByteArray("a.txt") << "<-X" << deleteDetail("{L}a.txt")
-            << kChanged;
+            << kChangedReason;
         QTest::newRow("delete below a swapped root")
             << Meanwhile::RightRootSwapped << QByteArray("a.txt") << "X->"
             << deleteDetail("{R}a.txt") << kRootSwapped;
@@ -141,13 +141,13 @@ private Q_SLOTS:
             << copyDetail("{L}new/only.txt", "{R}new/only.txt") << kRootSwapped;
         QTest::newRow("delete right, one folder on both sides")
             << Meanwhile::SameFolder << QByteArray("a.txt") << "X->" << deleteDetail("{R}a.txt")
-            << kSameFile;
+            << kSameFileReason;
         QTest::newRow("delete left, one folder on both sides")
             << Meanwhile::SameFolder << QByteArray("a.txt") << "<-X" << deleteDetail("{L}a.txt")
-            << kSameFile;
+            << kSameFileReason;
         QTest::newRow("delete right, one folder reached through a link")
             << Meanwhile::SameFolderByLink << QByteArray("a.txt") << "X->"
-            << deleteDetail("{R}a.txt") << kSameFile;
+            << deleteDetail("{R}a.txt") << kSameFileReason;
     }
     void refusals() {
         QFETCH(Meanwhile, change);
@@ -201,7 +201,8 @@ private Q_SLOTS:
         w_->boxPrompter.answers.script({MessageAnswer::Retry, MessageAnswer::Ignore});
         w_->synchronise();
         QCOMPARE(w_->boxes().size(), 2);
-        const QString expected = syncBoxText(copyDetail(L("a.txt"), R("root/a.txt")), kChanged);
+        const QString expected =
+            syncBoxText(copyDetail(L("a.txt"), R("root/a.txt")), kChangedReason);
         QCOMPARE(w_->boxes()[0].text, expected);
         QCOMPARE(w_->boxes()[1].text, expected);
         QCOMPARE(w_->right.contents("root/a.txt"), QByteArray("edited content"));

@@ -43,7 +43,7 @@ enum class FailureCause : quint8 {
     Abandoned,         // the program is ending; the copy was given up cleanly
     NoSafeRename,      // the file system can name a file only by a rename that may replace one
     OldNameStayed,     // named by a hard link, its old hidden name (the path) could not go
-    MovedAside,        // a file found in the placeholder's stead lies under a hidden name (path)
+    MovedAside,        // a file moved to a hidden name could not go back: it lies there (path)
 };
 
 // The outcome of one file operation: code 0 on success, otherwise the errno value (ECANCELED
@@ -54,8 +54,6 @@ struct FileResult {
     QByteArray path;
     QString message;
     FailureCause cause = FailureCause::System;
-    // A file that the operation moved to a hidden name and could not move back: where it is.
-    QByteArray leftAt;
 
     bool ok() const { return code == 0; }
     static FileResult success() { return {}; }

@@ -57,33 +57,6 @@ FileResult checkExistingTarget(const struct stat& target, ExistingTarget existin
     return failure(EINVAL, path);
 }
 
-// Moves the entry at `name` to a fresh hidden name.
-FileResult moveAside(int dirFd, const QByteArray& name, QByteArray& hidden,
-                     const QByteArray& path) {
-    const QByteArray folder = folderOf(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray candidate = temporaryName();
-        FileResult moved = renameNoReplace(dirFd, name, candidate, folder);
-        if (moved.ok()) {
-            hidden = candidate;
-            return FileResult::success();
-        }
-        if (moved.cause == FailureCause::OldNameStayed) {
-            // Still under the target's name, it must not be filled: the new name goes again.
-            if (::unlinkat(dirFd, candidate.constData(), 0) != 0)
-                moved.path = folder + candidate;
-            else
-                moved = failure(moved.code, path);
-            return moved;
-        }
-        if (moved.code != EEXIST || moved.cause != FailureCause::System) {
-            moved.path = path;
-            return moved;
-        }
-    }
-    return failure(EEXIST, path);
-}
-
 // Gives the finished hidden file a name where nothing stands.
 FileResult publishNew(int dirFd, const QByteArray& temporary, const QByteArray& name,
                       const QByteArray& path) {
@@ -116,7 +89,7 @@ FileResult replaceChecked(int dirFd, const QByteArray& temporary, const QByteArr
         // The replaced file now lies at the hidden name.
         if (FileResult same = checkMovedUnchanged(dirFd, temporary, checked, path); !same.ok()) {
             if (renameat2Call(dirFd, from, dirFd, to, RENAME_EXCHANGE) != 0)
-                same.leftAt = temporary;
+                return FileResult::refused(FailureCause::MovedAside, folderOf(path) + temporary);
             return same;
         }
         ::unlinkat(dirFd, from, 0);  // if that fails, the next run removes it as a leftover
@@ -185,7 +158,7 @@ FileResult PosixFileOperations::Prepared::publish() {
     if (!result.ok()) {
         // The file traded out could not be traded back: it is the user's, not ours to remove;
         // or the copy took its name and its hidden one would not go: the box names it.
-        if (result.leftAt == temporary || tookTheName(result)) temporary.clear();
+        if (result.cause == FailureCause::MovedAside || tookTheName(result)) temporary.clear();
         return result;
     }
     temporary.clear();

@@ -319,6 +319,33 @@ FileResult renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& 
     return stayed;
 }
 
+// Moves the entry at `name` to a fresh hidden name, never replacing one.
+FileResult moveAside(int dirFd, const QByteArray& name, QByteArray& hidden,
+                     const QByteArray& path) {
+    const QByteArray folder = folderOf(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = temporaryName();
+        FileResult moved = renameNoReplace(dirFd, name, candidate, folder);
+        if (moved.ok()) {
+            hidden = candidate;
+            return FileResult::success();
+        }
+        if (moved.cause == FailureCause::OldNameStayed) {
+            // Still under the target's name, it must not be filled: the new name goes again.
+            if (::unlinkat(dirFd, candidate.constData(), 0) != 0)
+                moved.path = folder + candidate;
+            else
+                moved = failure(moved.code, path);
+            return moved;
+        }
+        if (moved.code != EEXIST || moved.cause != FailureCause::System) {
+            moved.path = path;
+            return moved;
+        }
+    }
+    return failure(EEXIST, path);
+}
+
 // Creates a new hidden file in the folder, exclusively, so that a stale one is never reused.
 FileResult createTemporary(int dirFd, UniqueFd& fd, QByteArray& name, const QByteArray& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -449,24 +476,18 @@ FileResult PosixFileOperations::removeUnchanged(int dirFd, const QByteArray& nam
             !unchanged.ok())
             return unchanged;
         QByteArray hidden;
-        int error = EEXIST;
-        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-            hidden = temporaryName();
-            error = renameat2Call(dirFd, name.constData(), dirFd, hidden.constData(),
-                                  RENAME_NOREPLACE) == 0
-                        ? 0
-                        : errno;
-        }
-        if (error == 0) {
+        FileResult moved = moveAside(dirFd, name, hidden, path);
+        if (moved.ok()) {
             if (FileResult same = checkMovedUnchanged(dirFd, hidden, checked, path); !same.ok()) {
+                // Something new took the name meanwhile: the box says where this one lies.
                 if (!renameNoReplace(dirFd, hidden, name, folderOf(path)).ok())
-                    same.leftAt = hidden;  // something new took the name meanwhile
+                    return FileResult::refused(FailureCause::MovedAside, folderOf(path) + hidden);
                 return same;
             }
             if (::unlinkat(dirFd, hidden.constData(), 0) != 0) return failure(errno, path);
             return FileResult::success();
         }
-        if (error != EINVAL && error != ENOSYS) return failure(error, path);
+        if (moved.cause != FailureCause::NoSafeRename) return moved;
     }
     if (::unlinkat(dirFd, name.constData(), 0) != 0) return failure(errno, path);
     return FileResult::success();
@@ -573,23 +594,21 @@ int PosixFileOperations::syncFileSystem(int fd) {
 void PosixFileOperations::cleanOnce(ParentDir& parent) {
     if (parent.folder->cleaned) return;
     parent.folder->cleaned = true;
-    struct stat info {};
-    if (::fstat(parent.fd(), &info) != 0) return;
     // Its entry among the open folders may have been dropped and made again since.
-    if (!cleanedFolders_.insert({quint64(info.st_dev), quint64(info.st_ino)}).second) return;
+    const FileIdentity& folder = parent.folder->identity;
+    if (!cleanedFolders_.insert({folder.device, folder.inode}).second) return;
     if (removeLeftoverTemporaries(parent.fd()) > 0) noteChange(parent, {});
 }
 
 void PosixFileOperations::noteChange(ParentDir& parent, const QByteArray& path, int fileFd) {
     if (parent.folder->noted) return;  // its file system is among those to flush
-    struct stat info {};
-    if (::fstat(parent.fd(), &info) != 0) return;  // tried again at the next change
-    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
-    if (!changedFileSystems_.count(info.st_dev)) {
-        UniqueFd flushable = flushableDescriptor(parent.fd(), info.st_dev, fileFd);
+    const auto device = dev_t(parent.folder->identity.device);
+    if (!changedFileSystems_.count(device)) {
+        const QByteArray folder = folderOf(path);
+        UniqueFd flushable = flushableDescriptor(parent.fd(), device, fileFd);
         // Told at the end: what cannot be flushed is named, never passed over.
         if (!flushable.isOpen()) unflushable_.push_back(folder);
-        changedFileSystems_.emplace(info.st_dev, ChangedFileSystem{std::move(flushable), folder});
+        changedFileSystems_.emplace(device, ChangedFileSystem{std::move(flushable), folder});
     }
     parent.folder->noted = true;
 }

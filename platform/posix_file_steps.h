@@ -111,6 +111,9 @@ inline QByteArray folderOf(const QByteArray& path) {
 // or `from` when the file took its new name but kept the old one too (OldNameStayed).
 FileResult renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to,
                            const QByteArray& folder);
+// Moves the entry at `name` to a fresh hidden name (temporaryName) without replacing any;
+// `path` is the entry's full path. Refused (NoSafeRename) where the file system cannot.
+FileResult moveAside(int dirFd, const QByteArray& name, QByteArray& hidden, const QByteArray& path);
 // Creates a new hidden file in the folder (temporaryName), exclusively, so that a stale one
 // is never reused, readable and writable by its owner alone (0600), and holds the writer's
 // lock on it (lockAsWriter) through `fd`: it must stay open until the file has left the name.

@@ -19,8 +19,9 @@ QString systemReason(const FileResult& failure) {
     return errorReason(failure.code);
 }
 
-// The cause alone, without where a file moved aside lies.
-QString causeText(const FileResult& failure) {
+}  // namespace
+
+QString failureReason(const FileResult& failure) {
     switch (failure.cause) {
         case FailureCause::ChangedSinceRead:
             return QStringLiteral("Die Datei wurde seit dem Einlesen verändert.");
@@ -54,16 +55,6 @@ QString causeText(const FileResult& failure) {
             return systemReason(failure);
     }
     return {};
-}
-
-}  // namespace
-
-QString failureReason(const FileResult& failure) {
-    QString reason = causeText(failure);
-    if (failure.leftAt.isEmpty()) return reason;
-    // A file moved aside that could not be moved back: the user must know where it is.
-    return reason + QStringLiteral(" Die Datei liegt jetzt unter dem Namen '") +
-           displayName(failure.leftAt) + QStringLiteral("'.");
 }
 
 QString leftoverPlaceholderReason(const FileResult&) {

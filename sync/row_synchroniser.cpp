@@ -71,7 +71,7 @@ RowOutcome RowSynchroniser::finish(PendingCopy& pending) {
             if (firstTry) return published;
             return tryCopy(pending.source, pending.target, pending.rule, nullptr);
         },
-        copyFailureText(pending.source.full(), pending.target.full()), keep);
+        [&] { return copyFailureText(pending.source.full(), pending.target.full()); }, keep);
     if (step == Step::Abort) return RowOutcome::Abort;
     return keep ? RowOutcome::Keep : RowOutcome::Remove;
 }
@@ -83,7 +83,7 @@ RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePa
     // only the first try may leave its copy to the group's flush.
     const Step step = untilDone(
         [&](bool firstTry) { return tryCopy(source, target, rule, firstTry ? pending : nullptr); },
-        copyFailureText(source.full(), target.full()), keep);
+        [&] { return copyFailureText(source.full(), target.full()); }, keep);
     return step == Step::Continue && pending && *pending ? Step::Pending : step;
 }
 
@@ -128,10 +128,11 @@ RowSynchroniser::Step RowSynchroniser::remove(const SidePath& file, const SidePa
             }
             return Attempt{files_.removeFile(file), {}};
         },
-        deleteFailureText(file.full()), keep);
+        [&] { return deleteFailureText(file.full()); }, keep);
 }
 
-RowSynchroniser::Step RowSynchroniser::untilDone(const Operation& operation, const QString& detail,
+RowSynchroniser::Step RowSynchroniser::untilDone(const Operation& operation,
+                                                 const std::function<QString()>& detail,
                                                  bool& keep) {
     for (bool firstTry = true;; firstTry = false) {
         const Attempt attempt = operation(firstTry);
@@ -141,7 +142,7 @@ RowSynchroniser::Step RowSynchroniser::untilDone(const Operation& operation, con
         if (beforeBox_ && !beforeBox_()) return Step::Abort;
         QStringList reasons{failureReason(attempt.result), attempt.furtherReason};
         reasons.removeAll(QString());
-        switch (prompter_.ask(syncErrorBox(detail, reasons.join(QLatin1Char(' '))))) {
+        switch (prompter_.ask(syncErrorBox(detail(), reasons.join(QLatin1Char(' '))))) {
             case MessageAnswer::Retry:
                 keep = false;
                 continue;

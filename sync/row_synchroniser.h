@@ -77,7 +77,8 @@ private:
     void takeBack(const SidePath& target, const EnsuredTarget& made, Attempt& attempt);
     Step remove(const SidePath& file, const SidePath* otherSide, bool& keep);
     // Runs the operation until it succeeds or the user skips it (keep) or stops the run.
-    Step untilDone(const Operation& operation, const QString& detail, bool& keep);
+    // `detail` makes the box's detail text, only when a box is asked for.
+    Step untilDone(const Operation& operation, const std::function<QString()>& detail, bool& keep);
 
     FileOperations& files_;
     MessagePrompter& prompter_;

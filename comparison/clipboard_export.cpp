@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "main_window/comparison_list.h"
+#include "list/comparison_list.h"
 #include "platform/native_path.h"
 #include "platform/run_view.h"
 

@@ -3,8 +3,8 @@
 #include <QStringList>
 
 #include "comparison/clipboard_export.h"
-#include "main_window/run_context.h"
-#include "main_window/status.h"
+#include "run/run_context.h"
+#include "run/status.h"
 
 namespace kestrama {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "main_window/comparison_list.h"
-#include "main_window/packed_stamp.h"
+#include "list/comparison_list.h"
+#include "list/packed_stamp.h"
 
 namespace kestrama {
 

@@ -6,10 +6,10 @@
 #include "comparison/comparison_report.h"
 #include "comparison/content_comparison.h"
 #include "comparison/stamp_comparison.h"
-#include "main_window/list_batch.h"
-#include "main_window/markers.h"
-#include "main_window/run_context.h"
-#include "main_window/status.h"
+#include "list/list_batch.h"
+#include "list/markers.h"
+#include "run/run_context.h"
+#include "run/status.h"
 
 namespace kestrama {
 namespace {

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "info_dialog/info_texts.h"
-#include "main_window/clickable_image.h"
 #include "platform/message_prompter.h"
 #include "shell/quensammlung.h"
+#include "widgets/clickable_image.h"
 
 static void initInfoResources() {
     Q_INIT_RESOURCE(kestrama);

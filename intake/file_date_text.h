@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "main_window/comparison_list.h"
+#include "list/comparison_list.h"
 
 namespace kestrama {
 

@@ -12,10 +12,10 @@
 #include "intake/dropped_paths.h"
 #include "intake/list_fill.h"
 #include "intake/scan_dir.h"
-#include "main_window/run_context.h"
-#include "main_window/status.h"
 #include "platform/error_reason.h"
 #include "platform/native_path.h"
+#include "run/run_context.h"
+#include "run/status.h"
 
 namespace kestrama {
 namespace {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "main_window/name_store.h"
+#include "list/name_store.h"
 
 namespace kestrama {
 

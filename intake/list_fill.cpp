@@ -5,9 +5,9 @@
 #include "intake/file_date_text.h"
 #include "intake/right_merge_index.h"
 #include "intake/scan_dir.h"
-#include "main_window/ascii_case.h"
-#include "main_window/run_context.h"
+#include "list/ascii_case.h"
 #include "platform/native_path.h"
+#include "run/run_context.h"
 #include "shell/increment.h"
 
 namespace kestrama {

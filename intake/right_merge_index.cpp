@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "main_window/ascii_case.h"
-#include "main_window/byte_hash.h"
-#include "main_window/comparison_list.h"
+#include "list/ascii_case.h"
+#include "list/byte_hash.h"
+#include "list/comparison_list.h"
 
 namespace kestrama {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "main_window/run_context.h"
+#include "run/run_context.h"
 
 namespace AAE {
 

@@ -14,10 +14,8 @@
 #include "comparison/vergleichen.h"
 #include "info_dialog/info_form.h"
 #include "intake/folder_drop.h"
-#include "main_window/clickable_image.h"
-#include "main_window/column_click.h"
+#include "list/column_click.h"
 #include "main_window/liste_view.h"
-#include "main_window/run_context.h"
 #include "main_window/status_bar.h"
 #include "platform/posix_content_reader.h"
 #include "platform/posix_directory_lister.h"
@@ -26,9 +24,11 @@
 #include "platform/qt_desktop_shell.h"
 #include "platform/qt_message_prompter.h"
 #include "platform/qt_ui_yield.h"
+#include "run/run_context.h"
 #include "shell/quensammlung.h"
 #include "sync/abgleichen.h"
 #include "sync/row_action_menu.h"
+#include "widgets/clickable_image.h"
 
 static void initResources() {
     Q_INIT_RESOURCE(kestrama);

@@ -5,10 +5,10 @@
 #include <array>
 #include <memory>
 
-#include "comparison/root_paths.h"
-#include "main_window/comparison_list.h"
-#include "main_window/run_guard.h"
+#include "list/comparison_list.h"
 #include "platform/run_view.h"
+#include "run/root_paths.h"
+#include "run/run_guard.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,8 +1,8 @@
 #include "sync/abgleichen.h"
 
-#include "main_window/list_batch.h"
-#include "main_window/run_context.h"
-#include "main_window/status.h"
+#include "list/list_batch.h"
+#include "run/run_context.h"
+#include "run/status.h"
 #include "sync/beside_window.h"
 #include "sync/copy_batch.h"
 #include "sync/copy_yield.h"

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <future>
 
-#include "main_window/run_context.h"
 #include "platform/thread_start.h"
+#include "run/run_context.h"
 
 namespace kestrama {
 

@@ -1,7 +1,7 @@
 #include "sync/copy_batch.h"
 
-#include "main_window/list_batch.h"
-#include "main_window/run_context.h"
+#include "list/list_batch.h"
+#include "run/run_context.h"
 #include "sync/beside_window.h"
 
 namespace kestrama {

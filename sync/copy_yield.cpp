@@ -1,6 +1,6 @@
 #include "sync/copy_yield.h"
 
-#include "main_window/run_context.h"
+#include "run/run_context.h"
 #include "sync/beside_window.h"
 
 namespace kestrama {

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "main_window/comparison_list.h"
+#include "list/comparison_list.h"
 #include "sync/sync_actions.h"
 
 namespace kestrama {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "comparison/root_paths.h"
 #include "platform/file_operations.h"
+#include "run/root_paths.h"
 #include "sync/ensure_dir.h"
 
 namespace kestrama {

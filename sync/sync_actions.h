@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "main_window/markers.h"
+#include "list/markers.h"
 
 namespace kestrama {
 

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <random>
 
-#include "main_window/column_click.h"
-#include "main_window/comparison_list.h"
+#include "list/column_click.h"
+#include "list/comparison_list.h"
 #include "platform/native_path.h"
 #include "support/test_registry.h"
 

@@ -8,11 +8,11 @@
 
 #include "info_dialog/info_form.h"
 #include "info_dialog/info_texts.h"
-#include "main_window/clickable_image.h"
 #include "shell/version.h"
 #include "support/recording_shell.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
+#include "widgets/clickable_image.h"
 
 using kestrama::testing::RecordingShell;
 

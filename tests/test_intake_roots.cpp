@@ -7,7 +7,7 @@
 #include <set>
 
 #include "intake/dropped_paths.h"
-#include "main_window/name_store.h"
+#include "list/name_store.h"
 #include "platform/native_path.h"
 #include "platform/posix_directory_lister.h"
 #include "support/controls.h"

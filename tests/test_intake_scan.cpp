@@ -10,7 +10,7 @@
 #include "intake/file_date_text.h"
 #include "intake/right_merge_index.h"
 #include "intake/scan_dir.h"
-#include "main_window/run_context.h"
+#include "run/run_context.h"
 #include "support/run_fixture.h"
 #include "support/test_registry.h"
 #include "test_intake_lister.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "intake/folder_drop.h"
-#include "main_window/comparison_list.h"
+#include "list/comparison_list.h"
 #include "support/run_fixture.h"
 #include "support/test_registry.h"
 

@@ -11,9 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "main_window/status.h"
 #include "platform/native_path.h"
 #include "platform/qt_message_prompter.h"
+#include "run/status.h"
 #include "support/controls.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"

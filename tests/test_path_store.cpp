@@ -1,7 +1,7 @@
 #include <QTest>
 #include <vector>
 
-#include "main_window/path_store.h"
+#include "list/path_store.h"
 #include "support/test_registry.h"
 
 using kestrama::PathStore;

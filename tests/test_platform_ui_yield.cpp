@@ -5,7 +5,7 @@
 #include <QThread>
 #include <functional>
 
-#include "main_window/markers.h"
+#include "list/markers.h"
 #include "platform/qt_ui_yield.h"
 #include "support/controls.h"
 #include "support/test_registry.h"

@@ -5,13 +5,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "main_window/clickable_image.h"
 #include "shell/quensammlung.h"
 #include "support/recording_shell.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
+#include "widgets/clickable_image.h"
 
 using kestrama::testing::RecordingShell;
 using kestrama::testing::ScriptedPrompter;

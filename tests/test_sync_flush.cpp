@@ -1,7 +1,7 @@
 #include <QTest>
 #include <atomic>
 
-#include "main_window/markers.h"
+#include "list/markers.h"
 #include "support/awaited_turns.h"
 #include "support/run_fixture.h"
 #include "support/test_registry.h"

@@ -2,7 +2,7 @@
 #include <QTest>
 #include <memory>
 
-#include "main_window/column_click.h"
+#include "list/column_click.h"
 #include "support/test_registry.h"
 #include "sync/copy_batch.h"
 #include "test_sync_fixture.h"

@@ -1,7 +1,7 @@
 #include <QSet>
 #include <QTest>
 
-#include "main_window/markers.h"
+#include "list/markers.h"
 #include "support/test_registry.h"
 #include "sync/sync_actions.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "main_window/markers.h"
+#include "list/markers.h"
 #include "support/awaited_turns.h"
 #include "support/run_fixture.h"
 #include "support/test_registry.h"

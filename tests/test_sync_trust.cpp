@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "main_window/column_click.h"
+#include "list/column_click.h"
 #include "support/refused_system_calls.h"
 #include "support/test_registry.h"
 #include "test_sync_fixture.h"

@@ -1,6 +1,6 @@
 #include "support/list_rows.h"
 
-#include "main_window/comparison_list.h"
+#include "list/comparison_list.h"
 
 namespace kestrama::testing {
 

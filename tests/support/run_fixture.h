@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 
-#include "comparison/root_paths.h"
-#include "main_window/comparison_list.h"
-#include "main_window/run_context.h"
-#include "main_window/run_guard.h"
+#include "list/comparison_list.h"
 #include "platform/posix_content_reader.h"
 #include "platform/posix_directory_lister.h"
 #include "platform/posix_file_operations.h"
+#include "run/root_paths.h"
+#include "run/run_context.h"
+#include "run/run_guard.h"
 #include "support/counting_yield.h"
 #include "support/recording_clipboard.h"
 #include "support/recording_run_view.h"

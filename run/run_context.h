@@ -1,8 +1,6 @@
 #pragma once
 
-#include "comparison/root_paths.h"
-#include "main_window/comparison_list.h"
-#include "main_window/run_guard.h"
+#include "list/comparison_list.h"
 #include "platform/clipboard.h"
 #include "platform/content_reader.h"
 #include "platform/directory_lister.h"
@@ -10,6 +8,8 @@
 #include "platform/message_prompter.h"
 #include "platform/run_view.h"
 #include "platform/ui_yield.h"
+#include "run/root_paths.h"
+#include "run/run_guard.h"
 
 namespace kestrama {
 

@@ -1,4 +1,4 @@
-#include "main_window/status.h"
+#include "run/status.h"
 
 #include "platform/run_view.h"
 

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "main_window/ascii_case.h"
-#include "main_window/comparison_list.h"
+#include "list/ascii_case.h"
+#include "list/comparison_list.h"
 #include "platform/native_path.h"
 #include "platform/thread_start.h"
 

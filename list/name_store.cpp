@@ -1,4 +1,4 @@
-#include "main_window/name_store.h"
+#include "list/name_store.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "main_window/column_click.h"
+#include "list/column_click.h"
 
-#include "main_window/comparison_list.h"
+#include "list/comparison_list.h"
 
 namespace kestrama {
 

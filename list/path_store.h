@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "main_window/name_store.h"
+#include "list/name_store.h"
 
 namespace kestrama {
 

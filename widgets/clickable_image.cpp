@@ -1,4 +1,4 @@
-#include "main_window/clickable_image.h"
+#include "widgets/clickable_image.h"
 
 #include <QCursor>
 #include <QMouseEvent>

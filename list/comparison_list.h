@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "main_window/list_tuning.h"
-#include "main_window/packed_stamp.h"
-#include "main_window/path_store.h"
+#include "list/list_tuning.h"
+#include "list/packed_stamp.h"
+#include "list/path_store.h"
 #include "platform/file_identity.h"
 
 namespace kestrama {

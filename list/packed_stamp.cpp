@@ -1,6 +1,6 @@
-#include "main_window/packed_stamp.h"
+#include "list/packed_stamp.h"
 
-#include "main_window/comparison_list.h"
+#include "list/comparison_list.h"
 
 namespace kestrama {
 namespace {

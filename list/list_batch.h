@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "main_window/comparison_list.h"
+#include "list/comparison_list.h"
 #include "platform/coarse_clock.h"
 
 namespace kestrama {

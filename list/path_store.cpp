@@ -1,9 +1,9 @@
-#include "main_window/path_store.h"
+#include "list/path_store.h"
 
 #include <algorithm>
 
-#include "main_window/ascii_case.h"
-#include "main_window/byte_hash.h"
+#include "list/ascii_case.h"
+#include "list/byte_hash.h"
 
 namespace kestrama {
 

@@ -1,4 +1,4 @@
-#include "main_window/markers.h"
+#include "list/markers.h"
 
 #include <array>
 #include <iterator>

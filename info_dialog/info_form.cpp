@@ -103,19 +103,19 @@ void InfoForm::Btn_Click(qint16 index) {
     switch (index) {
         case 0:
             QUENSAMMLUNG::ShellOpen(
-                shell_, kestrama::supportMailTarget(QUENSAMMLUNG::OsVersionText()).toUtf8(), 0);
+                shell_, kestrama::supportMailTarget(QUENSAMMLUNG::OsVersionText()).toUtf8());
             break;
         case 1:
-            QUENSAMMLUNG::ShellOpen(shell_, kestrama::kHomePageAddress, 0);
+            QUENSAMMLUNG::ShellOpen(shell_, kestrama::kHomePageAddress);
             break;
         case 2:
-            QUENSAMMLUNG::ShellOpen(shell_, kestrama::kDownloadPageAddress, 0);
+            QUENSAMMLUNG::ShellOpen(shell_, kestrama::kDownloadPageAddress);
             break;
         case 3:
             close();
             break;
         case 4:
-            QUENSAMMLUNG::ShellOpen(shell_, kestrama::kMakerPageAddress, 0);
+            QUENSAMMLUNG::ShellOpen(shell_, kestrama::kMakerPageAddress);
             break;
         default:
             break;

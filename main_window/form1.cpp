@@ -262,7 +262,7 @@ void Form1::Btn_Click(qint16 index) {
             break;
         case 10: {
             QString file;
-            QUENSAMMLUNG::ShowHelp(*prompter_, *shell_, file, 0);
+            QUENSAMMLUNG::ShowHelp(*prompter_, *shell_, file, false);
             break;
         }
         default:

@@ -11,8 +11,8 @@ void SetStatus(kestrama::RunView& view, qint16 panel, const QString& text) {
         view.setPanelText(panel, text);
 }
 
-void EnableCompareBtn(kestrama::RunView& view, qint16 enabled) {
-    view.setCompareButtonEnabled(enabled != 0);
+void EnableCompareBtn(kestrama::RunView& view, bool enabled) {
+    view.setCompareButtonEnabled(enabled);
 }
 
 }  // namespace common

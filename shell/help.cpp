@@ -27,7 +27,7 @@ void inform(MessagePrompter& prompter, const QString& text) {
 }  // namespace
 
 void ShowHelpFrom(const QByteArray& programDir, MessagePrompter& prompter, DesktopShell& shell,
-                  QString& file, qint16 confirm) {
+                  QString& file, bool confirm) {
     QByteArray path = nativeName(file);
     if (path.isEmpty() || !QUENSAMMLUNG::FileExists(path)) {
         path = programDir + "hilfe.htm";
@@ -41,8 +41,8 @@ void ShowHelpFrom(const QByteArray& programDir, MessagePrompter& prompter, Deskt
     }
     path = absolutePath(path);
     file = displayName(path);
-    QUENSAMMLUNG::ShellOpen(shell, path, 0);
-    if (confirm != 0)
+    QUENSAMMLUNG::ShellOpen(shell, path);
+    if (confirm)
         inform(prompter,
                QStringLiteral("HTML-Hilfetext wurde an den Standard-Browser geschickt ..."));
 }
@@ -52,7 +52,7 @@ void ShowHelpFrom(const QByteArray& programDir, MessagePrompter& prompter, Deskt
 namespace QUENSAMMLUNG {
 
 void ShowHelp(kestrama::MessagePrompter& prompter, kestrama::DesktopShell& shell, QString& file,
-              qint16 confirm) {
+              bool confirm) {
     kestrama::ShowHelpFrom(AppPath(), prompter, shell, file, confirm);
 }
 

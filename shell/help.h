@@ -11,7 +11,7 @@ class MessagePrompter;
 // Opens the help page as QUENSAMMLUNG::ShowHelp does, with the program's directory given
 // (native bytes, ending in "/").
 void ShowHelpFrom(const QByteArray& programDir, MessagePrompter& prompter, DesktopShell& shell,
-                  QString& file, qint16 confirm);
+                  QString& file, bool confirm);
 
 }  // namespace kestrama
 
@@ -20,8 +20,8 @@ namespace QUENSAMMLUNG {
 // Opens the help page in the default browser: the given file if it exists, otherwise
 // "hilfe.htm", then "index.htm" in the program's directory; says so when none exists.
 // On return, file holds the path opened or, when none was found, the last one tried.
-// A non-zero confirm adds a box that tells that the page went to the browser.
+// confirm adds a box that tells that the page went to the browser.
 void ShowHelp(kestrama::MessagePrompter& prompter, kestrama::DesktopShell& shell, QString& file,
-              qint16 confirm);
+              bool confirm);
 
 }  // namespace QUENSAMMLUNG

@@ -24,8 +24,7 @@ QUrl ShellUrl(const QByteArray& target) {
 
 namespace QUENSAMMLUNG {
 
-void ShellOpen(kestrama::DesktopShell& shell, const QByteArray& target, qint16 show) {
-    (void)show;
+void ShellOpen(kestrama::DesktopShell& shell, const QByteArray& target) {
     if (target.isEmpty()) return;  // nothing to open; the shell would only fail silently
     shell.open(kestrama::ShellUrl(target));
 }

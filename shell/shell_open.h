@@ -17,7 +17,7 @@ QUrl ShellUrl(const QByteArray& target);
 namespace QUENSAMMLUNG {
 
 // Hands a document or address to the desktop's open action and returns at once; failures
-// are not reported. The show mode has no meaning on Linux (0 and 1 both mean a normal window).
-void ShellOpen(kestrama::DesktopShell& shell, const QByteArray& target, qint16 show);
+// are not reported. The desktop decides how the window shows, so there is no show mode.
+void ShellOpen(kestrama::DesktopShell& shell, const QByteArray& target);
 
 }  // namespace QUENSAMMLUNG

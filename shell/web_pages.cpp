@@ -6,11 +6,11 @@
 namespace QUENSAMMLUNG {
 
 void OpenHomePage(kestrama::DesktopShell& shell) {
-    ShellOpen(shell, kestrama::kHomePageAddress, 0);
+    ShellOpen(shell, kestrama::kHomePageAddress);
 }
 
 void OpenMagazinePage(kestrama::DesktopShell& shell) {
-    ShellOpen(shell, kestrama::kMagazinePageAddress, 0);
+    ShellOpen(shell, kestrama::kMagazinePageAddress);
 }
 
 }  // namespace QUENSAMMLUNG

@@ -48,7 +48,7 @@ void runSynchronisation(RunContext& ctx) {
     const RunGuard::Scope running(ctx.guard);
     if (!running) return;
 
-    common::EnableCompareBtn(ctx.view, 0);
+    common::EnableCompareBtn(ctx.view, false);
     common::SetStatus(ctx.view, 2, QStringLiteral("Datenabgleich läuft ..."));
     const qint32 n = ctx.list.size();
     ListBatch removals(ctx.list);
@@ -93,7 +93,7 @@ void runSynchronisation(RunContext& ctx) {
         prompter.ask(flushFailedBox(flushed.path));
     ctx.view.setProgress(0);
     common::SetStatus(ctx.view, 2, QStringLiteral("Datenabgleich beendet."));
-    common::EnableCompareBtn(ctx.view, 1);
+    common::EnableCompareBtn(ctx.view, true);
 }
 
 }  // namespace kestrama

@@ -173,10 +173,10 @@ private Q_SLOTS:
     }
 
     void enableCompareBtnGatesOnlyTheCompareButton() {
-        common::EnableCompareBtn(*w_.form, 0);
+        common::EnableCompareBtn(*w_.form, false);
         QVERIFY(!btn(8)->isEnabled());
         for (int i : {0, 9, 10}) QVERIFY(btn(i)->isEnabled());
-        common::EnableCompareBtn(*w_.form, 5);
+        common::EnableCompareBtn(*w_.form, true);
         QVERIFY(btn(8)->isEnabled());
     }
 

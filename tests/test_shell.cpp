@@ -103,7 +103,7 @@ private Q_SLOTS:
         }
 
         QString file = given.isEmpty() ? QString() : tree.path(given);
-        kestrama::ShowHelpFrom(programDir(tree), prompter_, shell_, file, 0);
+        kestrama::ShowHelpFrom(programDir(tree), prompter_, shell_, file, false);
 
         if (opened.isEmpty()) {
             QVERIFY(shell_.opened.isEmpty());
@@ -121,17 +121,17 @@ private Q_SLOTS:
         TempTree tree;
         tree.addFile("prog/hilfe.htm");
         QString file;
-        kestrama::ShowHelpFrom(programDir(tree), prompter_, shell_, file, 1);
+        kestrama::ShowHelpFrom(programDir(tree), prompter_, shell_, file, true);
         QCOMPARE(shell_.opened.size(), 1);
         QCOMPARE(prompter_.asked.size(), 1);
         verifyInformationBox(prompter_.asked[0], kSentToBrowser);
 
-        // Any non-zero flag confirms; without a page only the not-found box shows.
+        // Without a page only the not-found box shows, even when asked to confirm.
         init();
         TempTree empty;
         empty.addDir("prog");
         file.clear();
-        kestrama::ShowHelpFrom(programDir(empty), prompter_, shell_, file, -1);
+        kestrama::ShowHelpFrom(programDir(empty), prompter_, shell_, file, true);
         QVERIFY(shell_.opened.isEmpty());
         QCOMPARE(prompter_.asked.size(), 1);
         verifyInformationBox(prompter_.asked[0], kNotFound);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(tree.root()));
         QString file = "eigene.htm";
-        kestrama::ShowHelpFrom("/nirgends/", prompter_, shell_, file, 0);
+        kestrama::ShowHelpFrom("/nirgends/", prompter_, shell_, file, false);
         QDir::setCurrent(before);
         QCOMPARE(shell_.opened, QList<QUrl>{QUrl::fromLocalFile(tree.path("eigene.htm"))});
         QCOMPARE(file, tree.path("eigene.htm"));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(::mkdir(dir.constData(), 0755) == 0);
         tree.addNativeFile("prog\xff/hilfe.htm", "<html></html>");
         QString file;
-        kestrama::ShowHelpFrom(dir + '/', prompter_, shell_, file, 0);
+        kestrama::ShowHelpFrom(dir + '/', prompter_, shell_, file, false);
         QCOMPARE(shell_.opened.size(), 1);
         QCOMPARE(shell_.opened[0].toEncoded(),
                  "file://" + dir.toPercentEncoding("/") + "/hilfe.htm");
@@ -213,13 +213,13 @@ private Q_SLOTS:
     void shellUrls() {
         QFETCH(QByteArray, target);
         QFETCH(QByteArray, url);
-        QUENSAMMLUNG::ShellOpen(shell_, target, 3);
+        QUENSAMMLUNG::ShellOpen(shell_, target);
         QCOMPARE(shell_.opened.size(), 1);
         QCOMPARE(shell_.opened[0].toEncoded(), url);
     }
 
     void shellOpenOfNothingOpensNothing() {
-        QUENSAMMLUNG::ShellOpen(shell_, QByteArray(), 0);
+        QUENSAMMLUNG::ShellOpen(shell_, QByteArray());
         QVERIFY(shell_.opened.isEmpty());
     }
 

@@ -17,6 +17,8 @@ packages=(
   git clang-format clang-tidy
   # the power-cut test: mkfs.ext4 for its loop-mounted image
   e2fsprogs
+  # the benchmark's network share: a FUSE file system of its own
+  libfuse3-dev fuse3
 )
 
 missing=()

@@ -21,9 +21,9 @@ namespace bench = kestrama::bench;
 namespace {
 
 const char kUsage[] =
-    "usage: kestrama_bench [--data DIR] [--runs N] [--only GROUP,...]\n"
+    "usage: kestrama_bench [--data DIR] [--runs N] [--only GROUP,...] [--share-latency MS,...]\n"
     "data: below the user's cache folder unless DIR is given\n"
-    "groups: intake, binary, large, age, sort, sync, largecopy, sparse, ending, memory\n";
+    "groups: intake, binary, large, age, sort, sync, largecopy, sparse, ending, memory, share\n";
 
 struct Options {
     bench::BenchSetup setup;
@@ -44,6 +44,12 @@ bool parse(int argc, char* argv[], Options& options) {
         } else if (arg == "--only" && hasValue) {
             std::stringstream groups(argv[++i]);
             for (std::string group; std::getline(groups, group, ',');) options.only.insert(group);
+        } else if (arg == "--share-latency" && hasValue) {
+            std::stringstream values(argv[++i]);
+            options.setup.shareLatenciesMicros.clear();
+            for (std::string ms; std::getline(values, ms, ',');)
+                options.setup.shareLatenciesMicros.push_back(
+                    unsigned(std::atof(ms.c_str()) * 1000));
         } else if (arg == "--memory-child" && hasValue) {
             options.memoryChildTree = argv[++i];
         } else if (arg == "--ending-child" && hasValue) {
@@ -107,7 +113,8 @@ int main(int argc, char* argv[]) {
 
         const bench::BenchSetup& setup = options.setup;
         bench::makeDirectories(setup.dataDir);
-        bench::prepareTrees(setup);
+        // The share group makes its own trees.
+        if (options.only != std::set<std::string>{"share"}) bench::prepareTrees(setup);
         bench::Report report;
         const std::pair<const char*, std::function<void()>> groups[] = {
             {"intake", [&] { bench::intakeFigures(report, setup); }},
@@ -120,6 +127,7 @@ int main(int argc, char* argv[]) {
             {"sparse", [&] { bench::sparseCopyFigures(report, setup); }},
             {"ending", [&] { bench::endingFigure(report, setup); }},
             {"memory", [&] { bench::memoryFigure(report, setup); }},
+            {"share", [&] { bench::shareFigures(report, setup); }},
         };
         for (const auto& [name, run] : groups) {
             if (!options.only.empty() && !options.only.count(name)) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kestrama::bench {
 
@@ -11,6 +12,7 @@ struct BenchSetup {
     std::string dataDir;
     int runs = 5;
     std::string self;  // this program, for the figures measured in a child process
+    std::vector<unsigned> shareLatenciesMicros{1000, 5000};  // per request, on the share
 
     std::string tree1() const { return dataDir + "/tree1"; }
     std::string tree2() const { return dataDir + "/tree2"; }
@@ -18,6 +20,8 @@ struct BenchSetup {
     std::string syncSource() const { return dataDir + "/sync-source"; }
     std::string syncTarget() const { return dataDir + "/sync-target"; }
     std::string copyTarget() const { return dataDir + "/cp-target"; }
+    // The local folder the share figures copy onto the share.
+    std::string shareCopySource() const { return dataDir + "/share-copy-source"; }
     // Each large file's figure works below here and removes it when done.
     std::string largeFiles() const { return dataDir + "/large"; }
 };
@@ -40,6 +44,9 @@ void endingFigure(Report& report, const BenchSetup& setup);
 void ageComparisonFigure(Report& report, const BenchSetup& setup);
 void sortFigures(Report& report, const BenchSetup& setup);
 void memoryFigure(Report& report, const BenchSetup& setup);
+// On a simulated network share, at 1 ms and at 5 ms per request; skipped with a line where
+// no FUSE file system can be mounted.
+void shareFigures(Report& report, const BenchSetup& setup);
 
 // The child process of memoryFigure: fills the list with the tree's files on both sides,
 // runs an age comparison, and prints what it did on standard output.

@@ -1,0 +1,70 @@
+#include "share_mount.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "anchor_tools.h"
+#include "synthetic_trees.h"
+
+namespace kestrama::bench {
+namespace {
+
+std::string counterPath(const std::string& mountPoint) {
+    return mountPoint + "/.requests";
+}
+
+}  // namespace
+
+std::string ShareMount::unavailableReason() {
+#ifndef KESTRAMA_LATENCY_FS
+    return "the benchmark was built without fuse3 (libfuse3-dev)";
+#else
+    if (::geteuid() != 0) return "mounting the FUSE share needs root";
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) return "/dev/fuse is not available";
+    return {};
+#endif
+}
+
+ShareMount::ShareMount(std::string store, std::string mountPoint, unsigned latencyMicros)
+    : mountPoint_(std::move(mountPoint)) {
+#ifndef KESTRAMA_LATENCY_FS
+    (void)store;
+    (void)latencyMicros;
+    throw std::runtime_error(unavailableReason());
+#else
+    makeDirectories(store);
+    makeDirectories(mountPoint_);
+    ::umount2(mountPoint_.c_str(), MNT_DETACH);  // a mount a killed run left
+    // It returns once the share answers; 64 threads so that many requests may wait at once.
+    runChild({KESTRAMA_LATENCY_FS, "--source=" + store,
+              "--latency-us=" + std::to_string(latencyMicros), mountPoint_, "-o",
+              "max_threads=64"});
+    if (requests() < 0)
+        throw std::runtime_error("the share at " + mountPoint_ + " does not answer");
+#endif
+}
+
+ShareMount::~ShareMount() {
+    if (::umount2(mountPoint_.c_str(), 0) != 0 && errno == EBUSY)
+        ::umount2(mountPoint_.c_str(), MNT_DETACH);
+}
+
+std::int64_t ShareMount::requests() const {
+    std::ifstream counter(counterPath(mountPoint_));
+    std::int64_t count = -1;
+    counter >> count;
+    return count;
+}
+
+void ShareMount::letCachesExpire() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+}
+
+}  // namespace kestrama::bench

@@ -36,6 +36,10 @@ static struct {
     atomic_ulong requests;
 } share;
 
+// Set while a listing answers with attributes: the library then looks each name up
+// through getattr, which is part of the same answer, not a request of its own.
+static __thread int listing;
+
 static const struct fuse_opt options[] = {
     {"--source=%s", offsetof(__typeof__(share), source), 0},
     {"--latency-us=%u", offsetof(__typeof__(share), latency_us), 0},
@@ -82,7 +86,7 @@ static int share_getattr(const char* path, struct stat* st, struct fuse_file_inf
         st->st_size = 32;
         return 0;
     }
-    round_trip();
+    if (!listing) round_trip();
     int rc = fi ? fstat((int)fi->fh, st)
                 : fstatat(share.source_fd, relative(path), st, AT_SYMLINK_NOFOLLOW);
     return rc == 0 ? 0 : fail();
@@ -247,14 +251,17 @@ static int share_opendir(const char* path, struct fuse_file_info* fi) {
     return 0;
 }
 
-// The whole folder in one answer, each name with its attributes.
+// Each name with its attributes, so that the client needs no request per name.
 static int share_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t offset,
                          struct fuse_file_info* fi, enum fuse_readdir_flags flags) {
     (void)path;
-    (void)offset;
     round_trip();
     DIR* dir = (DIR*)(uintptr_t)fi->fh;
-    rewinddir(dir);
+    if (offset == 0)
+        rewinddir(dir);
+    else
+        seekdir(dir, offset);
+    listing = 1;
     for (struct dirent* entry; (entry = readdir(dir)) != NULL;) {
         struct stat st;
         memset(&st, 0, sizeof st);
@@ -266,8 +273,9 @@ static int share_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_
             st.st_ino = entry->d_ino;
             st.st_mode = (mode_t)DTTOIF(entry->d_type);
         }
-        if (fill(buf, entry->d_name, &st, 0, fill_flags)) break;
+        if (fill(buf, entry->d_name, &st, telldir(dir), fill_flags)) break;
     }
+    listing = 0;
     return 0;
 }
 

@@ -25,12 +25,20 @@ struct ShareRun {
     std::int64_t requests = 0;
 };
 
+bool debugging() {
+    return qEnvironmentVariableIsSet("KESTRAMA_BENCH_DEBUG");
+}
+
 template <typename Run>
 void measure(const ShareMount& share, ShareRun& into, Run run) {
     ShareMount::letCachesExpire();
     const std::int64_t before = share.requests();
+    const std::string kindsBefore = debugging() ? share.requestsByKind() : std::string();
     into.seconds.push_back(run());
     into.requests = share.requests() - before;
+    if (debugging())
+        std::fprintf(stderr, "requests by kind, before:\n%safter:\n%s", kindsBefore.c_str(),
+                     share.requestsByKind().c_str());
 }
 
 std::string perItem(std::int64_t requests, int items) {

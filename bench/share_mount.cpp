@@ -63,6 +63,14 @@ std::int64_t ShareMount::requests() const {
     return count;
 }
 
+std::string ShareMount::requestsByKind() const {
+    std::ifstream counter(counterPath(mountPoint_));
+    std::string total, lines, line;
+    std::getline(counter, total);
+    while (std::getline(counter, line)) lines += line + '\n';
+    return lines;
+}
+
 void ShareMount::letCachesExpire() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
 }

@@ -5,6 +5,7 @@
 #include "comparison/comparison_outcome.h"
 #include "comparison/comparison_report.h"
 #include "comparison/content_comparison.h"
+#include "comparison/pair_requests.h"
 #include "comparison/stamp_comparison.h"
 #include "list/list_batch.h"
 #include "list/markers.h"
@@ -17,6 +18,14 @@ namespace {
 // A turn for the user interface unless SpeedCheck is set; false when the program is ending.
 bool yieldUnlessSpeedCheck(RunContext& ctx) {
     return ctx.view.speedCheckValue() != 0 || ctx.yieldToUi();
+}
+
+// A turn while the run waits for the share, unless SpeedCheck is set; false when the
+// program is ending.
+bool waitUnlessSpeedCheck(RunContext& ctx) {
+    if (ctx.view.speedCheckValue() != 0) return true;
+    ctx.uiYield.whileWaiting();
+    return !ctx.guard.stopRequested();
 }
 
 // Sets path to the root followed by the relative name; keeps the buffer's memory.
@@ -64,16 +73,36 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
 
     // A large pair yields between its chunks under the same rule as the rows.
     ContentComparison contents(ctx.contents, [&ctx] { return yieldUnlessSpeedCheck(ctx); });
+    // On a share the pairs ahead are read beside the run, many at once.
+    const std::unique_ptr<PairRequests> ahead = PairRequests::make(
+        ctx.contents, ctx.requestsInFlightBelow({ctx.roots.LeftDir, ctx.roots.RightDir}));
+    int asked = 0;
     // The full paths are made in the same two buffers for every pair.
     QByteArray leftPath, rightPath;
+    const auto isPair = [&list = ctx.list](int row) {
+        return list.hasLeftName(row) && list.hasRightName(row);
+    };
+    const auto relationOf = [&](int row) {
+        if (!ahead) {
+            joinPath(leftPath, ctx.roots.LeftDir, ctx.list.leftNativeView(row));
+            joinPath(rightPath, ctx.roots.RightDir, ctx.list.rightNativeView(row));
+            return contents.compare(leftPath, rightPath);
+        }
+        for (const int rows = ctx.list.size(); asked < rows && (asked <= row || ahead->hasRoom());
+             ++asked) {
+            if (!isPair(asked)) continue;
+            joinPath(leftPath, ctx.roots.LeftDir, ctx.list.leftNativeView(asked));
+            joinPath(rightPath, ctx.roots.RightDir, ctx.list.rightNativeView(asked));
+            ahead->ask(leftPath, rightPath);
+        }
+        return ahead->takeNext([&ctx] { return waitUnlessSpeedCheck(ctx); });
+    };
     const auto judge = [&](int row) -> const QString* {
-        if (!ctx.list.hasLeftName(row) || !ctx.list.hasRightName(row)) {
+        if (!isPair(row)) {
             ++outcome.orphans;
             return &orphan;
         }
-        joinPath(leftPath, ctx.roots.LeftDir, ctx.list.leftNativeView(row));
-        joinPath(rightPath, ctx.roots.RightDir, ctx.list.rightNativeView(row));
-        const ContentRelation relation = contents.compare(leftPath, rightPath);
+        const ContentRelation relation = relationOf(row);
         if (relation == ContentRelation::Stopped) return nullptr;
         ++*counters[std::size_t(relation)];
         return markers[std::size_t(relation)];

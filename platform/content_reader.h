@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <memory>
 
 namespace kestrama {
 
@@ -34,6 +35,9 @@ public:
         return readFully(file, buffer, size + 1);
     }
     virtual void close(Handle file) = 0;
+    // A reader of the same files for another thread, so that several pairs can be read at
+    // once; empty when this reader must be the only one (the run then reads pair by pair).
+    virtual std::unique_ptr<ContentReader> readerForAnotherThread() { return nullptr; }
     // The run is over: what an implementation kept to speed up the look-ups of its paths
     // (open folders) must not outlive it.
     virtual void forgetFolders() {}

@@ -26,6 +26,10 @@ int PosixContentReader::folderOf(const QByteArray& path, const char*& name) {
     return slot.fd.get();
 }
 
+std::unique_ptr<ContentReader> PosixContentReader::readerForAnotherThread() {
+    return std::make_unique<PosixContentReader>();
+}
+
 void PosixContentReader::forgetFolders() {
     for (OpenFolder& open : folders_) {
         open.fd.reset();

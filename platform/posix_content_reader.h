@@ -17,6 +17,7 @@ public:
     qint64 readRest(Handle file, char* buffer, qint64 size) override;
     void close(Handle file) override;
     void forgetFolders() override;
+    std::unique_ptr<ContentReader> readerForAnotherThread() override;
 
 private:
     // The folder of path opened (and kept for the next files of the run), and the file's

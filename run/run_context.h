@@ -1,10 +1,14 @@
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "list/comparison_list.h"
 #include "platform/clipboard.h"
 #include "platform/content_reader.h"
 #include "platform/directory_lister.h"
 #include "platform/file_operations.h"
+#include "platform/file_system_kind.h"
 #include "platform/message_prompter.h"
 #include "platform/run_view.h"
 #include "platform/ui_yield.h"
@@ -25,12 +29,22 @@ struct RunContext {
     DirectoryLister& directories;  // the folder scan
     ContentReader& contents;       // the binary comparison
     FileOperations& files;         // the synchronisation
+    // How many requests a run keeps in flight; 0: as the file systems of the roots ask.
+    int requestsInFlight = 0;
 
     // Gives the user interface a turn; false once the program is ending and the run must
     // start no further work.
     bool yieldToUi() {
         if (uiYield.turnMayBeDue()) uiYield.processPendingEvents();
         return !guard.stopRequested();
+    }
+    // The requests in flight for a run that works below these roots (native paths).
+    int requestsInFlightBelow(std::initializer_list<QByteArray> roots) const {
+        if (requestsInFlight > 0) return requestsInFlight;
+        int most = 1;
+        for (const QByteArray& root : roots)
+            most = std::max(most, requestsInFlightFor(fileSystemKindAt(root)));
+        return most;
     }
 };
 

@@ -6,8 +6,8 @@
 //
 //   kestrama_latency_fs --source=DIR --latency-us=N MOUNTPOINT [-f] [-o max_threads=N]
 //
-// Reading MOUNTPOINT/.requests gives the number of requests so far; the name is not listed
-// and reading it is not counted.
+// Reading MOUNTPOINT/.requests gives the number of requests so far, then one line per kind
+// of request; the name is not listed and reading it is not counted.
 #define FUSE_USE_VERSION 35
 #define _GNU_SOURCE
 
@@ -34,7 +34,11 @@ static struct {
     unsigned latency_us;
     int source_fd;
     atomic_ulong requests;
+    atomic_ulong by_operation[32];
 } share;
+
+// The operations by name, for the breakdown after the total.
+static const char* operation_names[32];
 
 // Set while a listing answers with attributes: the library then looks each name up
 // through getattr, which is part of the same answer, not a request of its own.
@@ -46,8 +50,22 @@ static const struct fuse_opt options[] = {
     FUSE_OPT_END};
 
 // One request reaches the server: count it and wait out the round trip.
-static void round_trip(void) {
+#define round_trip() round_trip_of(__func__)
+static void round_trip_of(const char* operation) {
     atomic_fetch_add(&share.requests, 1);
+    for (int i = 0; i < 32; ++i) {
+        if (operation_names[i] == operation) {
+            atomic_fetch_add(&share.by_operation[i], 1);
+            break;
+        }
+        if (operation_names[i] == NULL) {
+            // Names are static strings, so their addresses tell them apart; a race here
+            // at worst counts one request under a second slot of the same name.
+            operation_names[i] = operation;
+            atomic_fetch_add(&share.by_operation[i], 1);
+            break;
+        }
+    }
     if (share.latency_us == 0) return;
     struct timespec wait = {share.latency_us / 1000000, (long)(share.latency_us % 1000000) * 1000};
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
@@ -83,7 +101,7 @@ static int share_getattr(const char* path, struct stat* st, struct fuse_file_inf
         memset(st, 0, sizeof *st);
         st->st_mode = S_IFREG | 0444;
         st->st_nlink = 1;
-        st->st_size = 32;
+        st->st_size = 2048;
         return 0;
     }
     if (!listing) round_trip();
@@ -190,8 +208,11 @@ static int share_create(const char* path, mode_t mode, struct fuse_file_info* fi
 static int share_read(const char* path, char* buf, size_t size, off_t offset,
                       struct fuse_file_info* fi) {
     if (is_counter(path)) {
-        char text[32];
+        char text[2048];
         int length = snprintf(text, sizeof text, "%lu\n", atomic_load(&share.requests));
+        for (int i = 0; i < 32 && operation_names[i] && length < (int)sizeof text - 64; ++i)
+            length += snprintf(text + length, sizeof text - (size_t)length, "%s %lu\n",
+                               operation_names[i] + 6, atomic_load(&share.by_operation[i]));
         if (offset >= length) return 0;
         size_t n = (size_t)(length - offset) < size ? (size_t)(length - offset) : size;
         memcpy(buf, text + offset, n);

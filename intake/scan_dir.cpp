@@ -47,6 +47,11 @@ namespace AAE {
 using namespace kestrama;
 
 bool ScanDir(RunContext& ctx, const QByteArray& path) {
+    // What the lister reads ahead for this walk ends with it, however it ends.
+    struct WalkEnd {
+        DirectoryLister& lister;
+        ~WalkEnd() { lister.endWalk(); }
+    } walkEnd{ctx.directories};
     // An explicit stack instead of recursion, in the same order: a very deep tree cannot
     // exhaust the call stack. Each directory is read to its end before the next one opens.
     std::vector<QByteArray> pending{withoutTrailingSlash(path)};

@@ -49,6 +49,9 @@ public:
     // the invalid identity when there is none. Tells whether a file system takes two
     // spellings of a name for one file, and records which folder a dropped root is.
     virtual FileIdentity identityOf(const QByteArray& path, bool followLink) = 0;
+
+    // The walk is over, at its end or stopped: nothing is read ahead for it any more.
+    virtual void endWalk() {}
 };
 
 }  // namespace kestrama

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <system_error>
 
+#include "platform/file_system_kind.h"
 #include "platform/large_files.h"
 
 namespace kestrama {
@@ -81,18 +83,138 @@ bool PosixDirectoryLister::identify(int folderFd, const QByteArray&, FolderIdent
 }
 
 bool PosixDirectoryLister::enterFolder(int folderFd, const QByteArray& directory, bool newWalk) {
+    FolderIdentity identity;
+    if (!identify(folderFd, directory, identity)) {
+        if (newWalk) way_.clear();
+        return false;
+    }
+    return enterIdentified(identity, directory, newWalk);
+}
+
+bool PosixDirectoryLister::enterIdentified(const FolderIdentity& identity,
+                                           const QByteArray& directory, bool newWalk) {
     if (newWalk) way_.clear();
     while (!way_.empty() && !liesBelow(directory, way_.back().path)) way_.pop_back();
-    FolderIdentity identity;
-    if (!identify(folderFd, directory, identity)) return false;
     for (const WayFolder& folder : way_)
         if (folder.identity == identity) return false;
     way_.push_back({directory, identity});
     return true;
 }
 
+PosixDirectoryLister::~PosixDirectoryLister() {
+    endWalk();
+}
+
+void PosixDirectoryLister::endWalk() {
+    // A folder being read is finished first: its thread uses this lister's identify.
+    for (auto& [path, listing] : ahead_)
+        if (listing.valid()) listing.wait();
+    ahead_.clear();
+    upcoming_.clear();
+}
+
 bool PosixDirectoryLister::list(const QByteArray& directory, bool followLink,
                                 const EntrySink& take) {
+    // Only a dropped root may be a link: listing one starts a new walk.
+    if (followLink) {
+        endWalk();
+        inFlight_ = requestsInFlight_ > 0 ? requestsInFlight_
+                                          : requestsInFlightFor(fileSystemKindAt(directory));
+    }
+    if (inFlight_ <= 1) return listHere(directory, followLink, take);
+
+    // The walk goes on with this folder; its subfolders come next, the last listed first,
+    // as the scan stacks them (it leaves out names that begin with '.').
+    for (auto next = upcoming_.rbegin(); next != upcoming_.rend(); ++next) {
+        if (*next == directory) {
+            upcoming_.erase(std::next(next).base());
+            break;
+        }
+    }
+    const QByteArray prefix = directory.endsWith('/') ? directory : directory + '/';
+    std::vector<QByteArray> subfolders;
+    const EntrySink noteSubfolders = [&](DirectoryEntry& entry) {
+        if (entry.kind == DirectoryEntry::Kind::Directory && !entry.name.startsWith('.'))
+            subfolders.push_back(prefix + entry.name);
+        take(entry);
+    };
+    const bool read = followLink ? listHere(directory, followLink, noteSubfolders)
+                                 : listAhead(directory, noteSubfolders);
+    const int error = errno;
+    upcoming_.insert(upcoming_.end(), subfolders.begin(), subfolders.end());
+    askAhead();
+    errno = error;
+    return read;
+}
+
+bool PosixDirectoryLister::listAhead(const QByteArray& directory, const EntrySink& take) {
+    const auto found = ahead_.find(directory);
+    if (found == ahead_.end()) return listHere(directory, false, take);
+    Listing listing = found->second.get();
+    ahead_.erase(found);
+    if (listing.partial) return listHere(directory, false, take);
+    if (!listing.opened) {
+        errno = listing.error;
+        return false;
+    }
+    if (!enterIdentified(listing.identity, directory, false)) {
+        errno = ELOOP;
+        return false;
+    }
+    for (DirectoryEntry& entry : listing.entries) take(entry);
+    errno = listing.error;
+    return listing.read;
+}
+
+PosixDirectoryLister::Listing PosixDirectoryLister::readAhead(const QByteArray& directory) {
+    Listing listing;
+    const DirHandle dir = openDirectory(directory, false);
+    if (!dir) {
+        listing.error = errno;
+        return listing;
+    }
+    const int fd = ::dirfd(dir.get());
+    if (!identify(fd, directory, listing.identity)) {
+        listing.error = errno;
+        return listing;
+    }
+    listing.opened = true;
+    DirectoryEntry found;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            listing.error = errno;
+            listing.read = errno == 0;
+            return listing;
+        }
+        if (isDotOrDotDot(entry->d_name)) continue;
+        if (!classify(fd, *entry, found)) continue;
+        if (listing.entries.size() == kAheadEntries) {
+            listing.partial = true;
+            listing.entries = {};
+            return listing;
+        }
+        found.name = QByteArray(entry->d_name);
+        listing.entries.push_back(found);
+    }
+}
+
+void PosixDirectoryLister::askAhead() {
+    for (auto next = upcoming_.rbegin();
+         next != upcoming_.rend() && ahead_.size() < std::size_t(inFlight_); ++next) {
+        if (ahead_.count(*next)) continue;
+        try {
+            ahead_.emplace(*next, std::async(std::launch::async,
+                                             [this, path = *next] { return readAhead(path); }));
+        } catch (const std::system_error&) {
+            return;  // no thread to be had: the walk reads the folder itself
+        }
+    }
+}
+
+bool PosixDirectoryLister::listHere(const QByteArray& directory, bool followLink,
+                                    const EntrySink& take) {
     const DirHandle dir = openDirectory(directory, followLink);
     if (!dir) return false;
     const int fd = ::dirfd(dir.get());

@@ -2,12 +2,15 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <cerrno>
 #include <memory>
 
+#include "support/seamed_files.h"
+#include "support/sync_fixture.h"
 #include "support/test_registry.h"
-#include "test_sync_fixture.h"
 
 using kestrama::CopyCheckpoint;
+using kestrama::testing::FileCall;
 
 namespace {
 
@@ -56,13 +59,13 @@ private Q_SLOTS:
         QVERIFY(setPermissions(L("secret.bin"), 0600));
         if (targetNamed) f_->right.addFile("secret.bin", "old");
         f_->addRow("secret.bin", targetNamed ? "secret.bin" : "", "-->");
-        f_->seamedFiles.withoutProc = withoutProc;
+        if (withoutProc) f_->seamedFiles.fail(FileCall::LinkOpenFile, ENOENT);
         QList<mode_t> whileWritten;
-        f_->seamedFiles.atCheckpoint = [&](CopyCheckpoint reached) {
+        f_->seamedFiles.onCheckpoint([&](CopyCheckpoint reached) {
             if (reached != CopyCheckpoint::ChunkWritten) return;
             const QStringList hidden = QDir(R("")).entryList({".*"}, QDir::Hidden | QDir::Files);
             for (const QString& name : hidden) whileWritten << permissionsOf(R(name));
-        };
+        });
         f_->synchronise();
 
         QVERIFY(f_->boxes().isEmpty());

@@ -31,7 +31,8 @@ enum class FileCall : quint8 {
 // their place, before anything is written, with the path the real step names.
 enum class Opening : quint8 {
     Source,     // the source, opened for reading (names the source)
-    Temporary,  // the hidden file a copy writes beside a target it replaces (names the target)
+    Temporary,  // the hidden file a copy writes beside its target, unless it fills a placeholder
+                // made for it (names the target)
 };
 
 // The real file layer, with ways in for what a test cannot cause for real: it runs as root,

@@ -1,8 +1,8 @@
 #include <QTest>
 
 #include "comparison/content_comparison.h"
+#include "support/comparison_fixture.h"
 #include "support/test_registry.h"
-#include "test_comparison_fixture.h"
 
 using kestrama::ChunkPace;
 using kestrama::ContentComparison;

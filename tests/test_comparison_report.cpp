@@ -3,8 +3,8 @@
 
 #include "comparison/comparison_report.h"
 #include "comparison/stamp_comparison.h"
+#include "support/comparison_fixture.h"
 #include "support/test_registry.h"
-#include "test_comparison_fixture.h"
 
 using kestrama::ComparisonOutcome;
 using kestrama::MessageAnswer;

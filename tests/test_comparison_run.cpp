@@ -6,8 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/comparison_fixture.h"
 #include "support/test_registry.h"
-#include "test_comparison_fixture.h"
 
 using kestrama::testing::ComparisonFixture;
 

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "support/comparison_fixture.h"
 #include "support/test_registry.h"
-#include "test_comparison_fixture.h"
 
 using kestrama::ContentReader;
 using kestrama::PosixContentReader;

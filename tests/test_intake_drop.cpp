@@ -16,10 +16,10 @@
 #include "intake/scan_dir.h"
 #include "support/controls.h"
 #include "support/drop_events.h"
+#include "support/intercepting_lister.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
-#include "test_intake_lister.h"
 
 using kestrama::ListColumn;
 using kestrama::testing::TempTree;

@@ -11,9 +11,9 @@
 #include "intake/right_merge_index.h"
 #include "intake/scan_dir.h"
 #include "run/run_context.h"
+#include "support/intercepting_lister.h"
 #include "support/run_fixture.h"
 #include "support/test_registry.h"
-#include "test_intake_lister.h"
 
 using kestrama::DirectoryEntry;
 using Kind = kestrama::DirectoryEntry::Kind;

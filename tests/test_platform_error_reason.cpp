@@ -6,14 +6,14 @@
 
 #include "platform/error_reason.h"
 #include "platform/posix_file_operations.h"
-#include "support/full_disk.h"
+#include "support/seamed_files.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 
 using kestrama::ExistingTarget;
 using kestrama::FileResult;
 using kestrama::SidePath;
-using kestrama::testing::FullDiskFileOperations;
+using kestrama::testing::SeamedFiles;
 using kestrama::testing::TempTree;
 
 namespace {
@@ -113,10 +113,8 @@ private Q_SLOTS:
         QFETCH(bool, diskFull);
         QFETCH(QByteArray, sourceName);
         QFETCH(QString, reason);
-        FullDiskFileOperations fullDisk(false);
-        kestrama::PosixFileOperations plain;
-        kestrama::FileOperations& files =
-            diskFull ? static_cast<kestrama::FileOperations&>(fullDisk) : plain;
+        SeamedFiles files;
+        if (diskFull) files.fillDiskAfter(0);
         const FileResult result = files.copyFile(source(sourceName.constData()), target("alt.txt"),
                                                  ExistingTarget::Replace);
         QVERIFY(!result.ok());

@@ -2,10 +2,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <cerrno>
-#include <functional>
 
 #include "platform/posix_file_operations.h"
 #include "support/refused_system_calls.h"
+#include "support/seamed_files.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 
@@ -15,20 +15,10 @@ using kestrama::FailureCause;
 using kestrama::FileResult;
 using kestrama::SidePath;
 using kestrama::testing::RefusedRenames;
+using kestrama::testing::SeamedFiles;
 using kestrama::testing::TempTree;
 
 namespace {
-
-// The real layer, with a chance to act just before a finished copy takes its name.
-class RacedCopy final : public kestrama::PosixFileOperations {
-public:
-    std::function<void()> beforePublish;
-
-protected:
-    void reached(CopyCheckpoint checkpoint) override {
-        if (checkpoint == CopyCheckpoint::BeforePublish && beforePublish) beforePublish();
-    }
-};
 
 // How a copy ends that takes its name on a file system without RENAME_NOREPLACE.
 enum class Outcome { Named, Refused, Failed, HiddenNameStayed };
@@ -77,7 +67,7 @@ private Q_SLOTS:
         const SidePath source{left.nativeRoot() + '/', "a.txt"};
         const QByteArray rightRoot = right.nativeRoot() + '/';
         const RefusedRenames refused(renameError, linkError, unlinkError);
-        RacedCopy files;
+        SeamedFiles files;
 
         const FileResult fresh =
             files.copyFile(source, {rightRoot, "fresh.txt"}, ExistingTarget::Refuse);
@@ -108,7 +98,11 @@ private Q_SLOTS:
         }
         if (entries.contains("fresh.txt")) QCOMPARE(right.contents("fresh.txt"), QByteArray("new"));
 
-        files.beforePublish = [&] { right.addFile("raced.txt", "appeared meanwhile"); };
+        // Just before the finished copy takes its name.
+        files.onCheckpoint([&](CopyCheckpoint checkpoint) {
+            if (checkpoint == CopyCheckpoint::BeforePublish)
+                right.addFile("raced.txt", "appeared meanwhile");
+        });
         const FileResult raced =
             files.copyFile(source, {rightRoot, "raced.txt"}, ExistingTarget::Refuse);
         QVERIFY(!raced.ok());

@@ -4,9 +4,11 @@
 #include <QTest>
 #include <memory>
 
+#include "support/file_probes.h"
+#include "support/sync_box_text.h"
+#include "support/sync_fixture.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
-#include "test_sync_fixture.h"
 
 using kestrama::CopyCheckpoint;
 using kestrama::MessageAnswer;
@@ -93,12 +95,12 @@ private:
                 break;
             case AfterDrop::SourceShrinksDuringCopy:
                 // Once the first piece is written, the file loses its end.
-                w_->seamedFiles.atCheckpoint = [this, cut = false](CopyCheckpoint point) mutable {
+                w_->seamedFiles.onCheckpoint([this, cut = false](CopyCheckpoint point) mutable {
                     if (point != CopyCheckpoint::ChunkWritten || cut) return;
                     cut = true;
                     QVERIFY(::truncate(QFile::encodeName(L("sub/big.bin")).constData(), 20 << 20) ==
                             0);
-                };
+                });
                 break;
             case AfterDrop::OtherSideFolderUnreadable:
                 QVERIFY(QDir(R("sub")).removeRecursively());
@@ -106,12 +108,12 @@ private:
                 break;
             case AfterDrop::HeldFolderMovedOut:
                 // While the first copy is written, its folder leaves the root.
-                w_->seamedFiles.atCheckpoint = [this, moved = false](CopyCheckpoint) mutable {
+                w_->seamedFiles.onCheckpoint([this, moved = false](CopyCheckpoint) mutable {
                     if (moved) return;
                     moved = true;
                     QVERIFY(QDir().rename(R("sub"), outside_->path("sub")));
                     w_->right.addDir("sub");
-                };
+                });
                 break;
             case AfterDrop::OtherSideLinksToTheFile:
                 break;

@@ -5,12 +5,15 @@
 #include <QTest>
 #include <memory>
 
+#include "support/file_probes.h"
+#include "support/seamed_files.h"
+#include "support/sync_fixture.h"
 #include "support/test_registry.h"
 #include "sync/copy_yield.h"
-#include "test_sync_fixture.h"
 
 using kestrama::CopyCheckpoint;
 using kestrama::CopyYield;
+using kestrama::testing::FileCall;
 using kestrama::testing::hiddenFiles;
 using kestrama::testing::modificationTime;
 
@@ -80,11 +83,11 @@ private Q_SLOTS:
         prepareCopy(4 * 256 * 1024 + 10, targetNamed);
         setSpeedCheck(true);  // the child never runs the event loop it shares with this one
         if (killAt < 0)
-            w_->seamedFiles.afterPlaceholder = [] { ::_exit(kKilled); };
+            w_->seamedFiles.after(FileCall::CreateEmptyFile, [] { ::_exit(kKilled); });
         else
-            w_->seamedFiles.atCheckpoint = [killAt](CopyCheckpoint reached) {
+            w_->seamedFiles.onCheckpoint([killAt](CopyCheckpoint reached) {
                 if (int(reached) == killAt) ::_exit(kKilled);
-            };
+            });
 
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
@@ -108,8 +111,8 @@ private Q_SLOTS:
             QCOMPARE(QFileInfo(target).size(), 0);
 
         // The next run removes what the killed one left under a hidden name, its writer gone.
-        w_->seamedFiles.afterPlaceholder = nullptr;
-        w_->seamedFiles.atCheckpoint = nullptr;
+        w_->seamedFiles.after(FileCall::CreateEmptyFile, nullptr);
+        w_->seamedFiles.onCheckpoint(nullptr);
         w_->boxPrompter.answers.script({kestrama::MessageAnswer::Ignore});
         w_->synchronise();
         QCOMPARE(hiddenFiles(R("root")), QStringList());

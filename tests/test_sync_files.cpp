@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "platform/posix_file_operations.h"
-#include "support/full_disk.h"
 #include "support/refused_system_calls.h"
+#include "support/seamed_files.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 #include "sync/ensure_dir.h"
@@ -24,26 +24,11 @@ using kestrama::ExistingTarget;
 using kestrama::FileIdentity;
 using kestrama::FileResult;
 using kestrama::SidePath;
-using kestrama::testing::FullDiskFileOperations;
+using kestrama::testing::FileCall;
+using kestrama::testing::SeamedFiles;
 using kestrama::testing::TempTree;
 
 namespace {
-
-// The real layer, watched at its checkpoints.
-class WatchedCopy final : public kestrama::PosixFileOperations {
-public:
-    std::function<void(kestrama::CopyCheckpoint)> atCheckpoint;
-    bool sawTheName = false;
-
-protected:
-    void reached(kestrama::CopyCheckpoint checkpoint) override { atCheckpoint(checkpoint); }
-};
-
-// A system without /proc: a file made without a name cannot be given one.
-class WithoutProc final : public kestrama::PosixFileOperations {
-protected:
-    int linkOpenFile(int, int, const QByteArray&) override { return ENOENT; }
-};
 
 struct stat statOf(const QString& path, bool followLinks = true) {
     struct stat info {};
@@ -199,9 +184,9 @@ private Q_SLOTS:
         right_->addFile("a.txt", "the old target", old);
         right_->addDir("dir");
 
-        FullDiskFileOperations fullDisk(true);
-        kestrama::FileOperations& files =
-            diskFull ? static_cast<kestrama::FileOperations&>(fullDisk) : files_;
+        // The disk runs full halfway through the copy.
+        SeamedFiles files;
+        if (diskFull) files.fillDiskAfter(600 * 1024 / 2);
         const FileResult result = files.copyFile(
             {left_->nativeRoot() + '/', QFile::encodeName(source)},
             {right_->nativeRoot() + '/', QFile::encodeName(target)}, ExistingTarget::Replace);
@@ -252,9 +237,9 @@ private Q_SLOTS:
     }
     void placeholderFilledUnderAHiddenName() {
         QFETCH(bool, withoutProc);
-        WithoutProc noProc;
-        kestrama::FileOperations& maker =
-            withoutProc ? static_cast<kestrama::FileOperations&>(noProc) : files_;
+        // Without /proc a file made without a name cannot be given one.
+        SeamedFiles maker;
+        if (withoutProc) maker.fail(FileCall::LinkOpenFile, ENOENT);
         const QDateTime old(QDate(2010, 1, 1), QTime(12, 0));
         left_->addFile("big.bin", QByteArray(600 * 1024, 'n'), old);
         right_->addFile("taken.bin", "stays");
@@ -265,21 +250,23 @@ private Q_SLOTS:
         QCOMPARE(statOf(right_->path("new.bin")).st_mtim.tv_sec, time_t(0));
         QCOMPARE(dotFiles(right_->root()), QStringList());
 
-        WatchedCopy watched;
-        watched.atCheckpoint = [&](kestrama::CopyCheckpoint) {
-            if (right_->exists("new.bin")) watched.sawTheName = true;
-        };
+        SeamedFiles watched;
+        bool sawTheName = false;
+        watched.onCheckpoint([&](kestrama::CopyCheckpoint) {
+            if (right_->exists("new.bin")) sawTheName = true;
+        });
         QVERIFY(watched
                     .copyFile(left("big.bin"), right("new.bin"), ExistingTarget::ReplacePlaceholder,
                               placeholder)
                     .ok());
-        QVERIFY(!watched.sawTheName);
+        QVERIFY(!sawTheName);
         const struct stat filled = statOf(right_->path("new.bin"));
         QCOMPARE((FileIdentity{quint64(filled.st_dev), quint64(filled.st_ino)}), placeholder);
         QCOMPARE(right_->contents("new.bin"), QByteArray(600 * 1024, 'n'));
         QCOMPARE(QFileInfo(right_->path("new.bin")).lastModified(), old);
 
-        FullDiskFileOperations fullDisk(true);
+        SeamedFiles fullDisk;
+        fullDisk.fillDiskAfter(600 * 1024 / 2);  // halfway
         QCOMPARE(maker.createEmptyFile(right("full.bin"), placeholder).code, 0);
         QCOMPARE(fullDisk
                      .copyFile(left("big.bin"), right("full.bin"),

@@ -4,49 +4,20 @@
 #include "list/markers.h"
 #include "support/awaited_turns.h"
 #include "support/run_fixture.h"
+#include "support/seamed_files.h"
 #include "support/test_registry.h"
 #include "sync/abgleichen.h"
 
 using kestrama::Marker;
 using kestrama::markerText;
 using kestrama::MessageAnswer;
+using kestrama::testing::FileCall;
 using kestrama::testing::RunFixture;
+using kestrama::testing::SeamedFiles;
 
 namespace {
 
-// The real file layer, counting the run's final flushes and the file systems they reach.
-class CountedFlush final : public kestrama::PosixFileOperations {
-public:
-    kestrama::FileResult syncChangedFileSystems() override {
-        ++flushes;
-        return PosixFileOperations::syncChangedFileSystems();
-    }
-    int flushes = 0;
-    int fileSystemsFlushed = 0;
-
-protected:
-    int syncFileSystem(int fd) override {
-        ++fileSystemsFlushed;
-        return PosixFileOperations::syncFileSystem(fd);
-    }
-};
-
-// A flush that lasts until the window has had a few turns (or gives up after a while, so
-// that a run that does not yield fails instead of hanging).
-class SlowFlush final : public kestrama::PosixFileOperations {
-public:
-    kestrama::FileResult syncChangedFileSystems() override {
-        flushing.store(true);
-        if (waitForTurns) kestrama::testing::awaitTurns(turns, kTurnsWaitedFor);
-        turnsDuringFlush = turns.load();
-        return PosixFileOperations::syncChangedFileSystems();
-    }
-    static constexpr int kTurnsWaitedFor = 3;
-    bool waitForTurns = true;
-    std::atomic<bool> flushing{false};
-    std::atomic<int> turns{0};  // given while the flush runs
-    int turnsDuringFlush = 0;
-};
+constexpr int kTurnsWaitedFor = 3;
 
 }  // namespace
 
@@ -65,7 +36,7 @@ private Q_SLOTS:
     void oneFlushPerRun() {
         QFETCH(bool, aborted);
         RunFixture run;
-        CountedFlush files;
+        SeamedFiles files;
         run.files = &files;
         for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
             run.left.addFile(name, name);
@@ -82,17 +53,17 @@ private Q_SLOTS:
         kestrama::RunContext ctx = run.context();
         kestrama::runSynchronisation(ctx);
 
-        QCOMPARE(files.flushes, 1);
+        QCOMPARE(files.count(FileCall::FinalFlush), 1);
         // Both trees lie in one temporary folder: one file system. The copies' data is
         // flushed together before they take their names, then the run's end flushes once.
-        QCOMPARE(files.fileSystemsFlushed, aborted ? 1 : 2);
+        QCOMPARE(files.count(FileCall::SyncFileSystem), aborted ? 1 : 2);
         QCOMPARE(run.right.exists("a.txt"), !aborted);
         QCOMPARE(run.prompter.asked.size(), aborted ? 1 : 0);
 
         // The next run flushes again, once.
         if (aborted) run.prompter.script({MessageAnswer::Abort});
         kestrama::runSynchronisation(ctx);
-        QCOMPARE(files.flushes, 2);
+        QCOMPARE(files.count(FileCall::FinalFlush), 2);
     }
 
     // A flush that waits for the disk does not freeze the window; with SpeedCheck set the
@@ -105,14 +76,23 @@ private Q_SLOTS:
     void windowGetsTurnsDuringTheFlush() {
         QFETCH(bool, speedCheck);
         RunFixture run;
-        SlowFlush files;
+        // A flush that lasts until the window has had a few turns (or gives up after a while,
+        // so that a run that does not yield fails instead of hanging).
+        SeamedFiles files;
+        std::atomic<bool> flushing{false};
+        std::atomic<int> turns{0};  // given while the flush runs
+        int turnsDuringFlush = 0;
+        files.before(FileCall::FinalFlush, [&] {
+            flushing.store(true);
+            if (!speedCheck) kestrama::testing::awaitTurns(turns, kTurnsWaitedFor);
+            turnsDuringFlush = turns.load();
+        });
         run.files = &files;
         run.view.speedCheck = speedCheck ? 1 : 0;
-        files.waitForTurns = !speedCheck;
         run.left.addFile("a.txt", "a");
         run.addRow("a.txt", {}, markerText(Marker::CopyToRight));
-        run.yield.onWait = [&files](int) {
-            if (files.flushing.load()) ++files.turns;
+        run.yield.onWait = [&](int) {
+            if (flushing.load()) ++turns;
         };
 
         kestrama::RunContext ctx = run.context();
@@ -122,7 +102,7 @@ private Q_SLOTS:
         if (speedCheck)
             QCOMPARE(run.yield.count + run.yield.waits, 0);
         else
-            QVERIFY(files.turnsDuringFlush >= SlowFlush::kTurnsWaitedFor);
+            QVERIFY(turnsDuringFlush >= kTurnsWaitedFor);
     }
 };
 

@@ -3,20 +3,22 @@
 #include <memory>
 
 #include "list/column_click.h"
+#include "support/file_probes.h"
+#include "support/sync_box_text.h"
+#include "support/sync_fixture.h"
 #include "support/test_registry.h"
 #include "sync/copy_batch.h"
-#include "test_sync_fixture.h"
 
 using kestrama::CopyBatch;
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
 using kestrama::testing::hiddenFiles;
 using kestrama::testing::kChangedReason;
+using kestrama::testing::kMissingReason;
 using kestrama::testing::syncBoxText;
 
 namespace {
 
-const char* const kMissing = "Die Datei oder der Ordner ist nicht vorhanden.";
 const QDateTime kNewer(QDate(2020, 5, 1), QTime(10, 0));
 const QDateTime kOlder(QDate(2010, 5, 1), QTime(9, 0));
 
@@ -86,7 +88,7 @@ private Q_SLOTS:
         const QString zBox =
             syncBoxText(copyDetail(L("z-edited.txt"), R("z-edited.txt")), kChangedReason);
         const QString mBox =
-            syncBoxText(copyDetail(L("m-missing.txt"), R("m-missing.txt")), kMissing);
+            syncBoxText(copyDetail(L("m-missing.txt"), R("m-missing.txt")), kMissingReason);
         QCOMPARE(w_->right.contents("z-edited.txt"), QByteArray("saved by the user meanwhile"));
         QCOMPARE(hiddenFiles(R("")), QStringList());
         if (answer == MessageAnswer::Ignore) {

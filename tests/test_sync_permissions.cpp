@@ -2,12 +2,23 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <cerrno>
 #include <memory>
 
+#include "support/file_probes.h"
+#include "support/seamed_files.h"
+#include "support/sync_box_text.h"
+#include "support/sync_fixture.h"
 #include "support/test_registry.h"
-#include "test_sync_fixture.h"
 
 using kestrama::CopyCheckpoint;
+using kestrama::MessageAnswer;
+using kestrama::testing::copyDetail;
+using kestrama::testing::FileCall;
+using kestrama::testing::hiddenFiles;
+using kestrama::testing::kNoPermissionReason;
+using kestrama::testing::Opening;
+using kestrama::testing::syncBoxText;
 
 namespace {
 
@@ -22,6 +33,8 @@ bool setPermissions(const QString& path, mode_t mode) {
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Opening)
 
 // What the synchronisation writes is never more open to others than what it copies.
 class SyncPermissionsTest : public QObject {
@@ -56,13 +69,13 @@ private Q_SLOTS:
         QVERIFY(setPermissions(L("secret.bin"), 0600));
         if (targetNamed) f_->right.addFile("secret.bin", "old");
         f_->addRow("secret.bin", targetNamed ? "secret.bin" : "", "-->");
-        f_->seamedFiles.withoutProc = withoutProc;
+        if (withoutProc) f_->seamedFiles.fail(FileCall::LinkOpenFile, ENOENT);
         QList<mode_t> whileWritten;
-        f_->seamedFiles.atCheckpoint = [&](CopyCheckpoint reached) {
+        f_->seamedFiles.onCheckpoint([&](CopyCheckpoint reached) {
             if (reached != CopyCheckpoint::ChunkWritten) return;
             const QStringList hidden = QDir(R("")).entryList({".*"}, QDir::Hidden | QDir::Files);
             for (const QString& name : hidden) whileWritten << permissionsOf(R(name));
-        };
+        });
         f_->synchronise();
 
         QVERIFY(f_->boxes().isEmpty());
@@ -102,6 +115,38 @@ private Q_SLOTS:
         QCOMPARE(permissionsOf(R("p/q")), mode_t(innerMade));
         // So that the temporary tree can go.
         QVERIFY(setPermissions(L("p"), 0700) && setPermissions(L("p/q"), 0700));
+    }
+
+    // A source the user may not read, a folder where the copy may not write its file: the
+    // box says so, the row stays, and the target is as it was. (As root no permission bit
+    // denies anything: the real layer is told to answer EACCES.)
+    void deniedCopyIsNamed_data() {
+        QTest::addColumn<Opening>("denied");
+        QTest::addColumn<bool>("targetNamed");
+        QTest::newRow("source not readable, new file") << Opening::Source << false;
+        QTest::newRow("source not readable, replacing") << Opening::Source << true;
+        QTest::newRow("no hidden file beside the target") << Opening::Temporary << true;
+    }
+    void deniedCopyIsNamed() {
+        QFETCH(Opening, denied);
+        QFETCH(bool, targetNamed);
+        f_->left.addFile("sub/a.txt", "new");
+        if (targetNamed) f_->right.addFile("sub/a.txt", "old");
+        f_->addRow("sub/a.txt", targetNamed ? "sub/a.txt" : "", "-->");
+        f_->seamedFiles.failOpening(denied, EACCES);
+        f_->boxPrompter.answers.script({MessageAnswer::Ignore});
+        f_->synchronise();
+
+        QCOMPARE(f_->boxes().size(), 1);
+        QCOMPARE(f_->boxes()[0].text,
+                 syncBoxText(copyDetail(L("sub/a.txt"), R("sub/a.txt")), kNoPermissionReason));
+        QCOMPARE(f_->list.size(), 1);
+        QCOMPARE(f_->list.marker(0), QStringLiteral("-->"));
+        if (targetNamed)
+            QCOMPARE(f_->right.contents("sub/a.txt"), QByteArray("old"));
+        else
+            QVERIFY(!f_->right.exists("sub"));  // neither the empty file nor its folder stays
+        QCOMPARE(hiddenFiles(R("sub")), QStringList());
     }
 };
 

@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/file_probes.h"
 #include "support/loop_image.h"
+#include "support/sync_fixture.h"
 #include "support/test_registry.h"
-#include "test_sync_fixture.h"
 
 using kestrama::CopyCheckpoint;
 using kestrama::MessageAnswer;
@@ -193,14 +194,14 @@ private Q_SLOTS:
                     QThread::msleep(kCommitWaitMs);
                     cut = image.shutDown(why);
                 };
-                w.seamedFiles.atCheckpoint = [&](CopyCheckpoint checkpoint) {
+                w.seamedFiles.onCheckpoint([&](CopyCheckpoint checkpoint) {
                     if (++passed != cutAt) return;
                     cutPoint = QStringLiteral("cut at checkpoint %1 (%2)")
                                    .arg(cutAt)
                                    .arg(checkpointName(checkpoint));
                     boxesBeforeCut = w.boxes().size();
                     cutPower();
-                };
+                });
                 w.synchronise();
                 runEnded = passed < cutAt;
                 if (runEnded) {

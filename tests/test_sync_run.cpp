@@ -5,23 +5,24 @@
 #include <QDirIterator>
 #include <QScopeGuard>
 #include <QTest>
+#include <cerrno>
 #include <functional>
 #include <memory>
 
 #include "platform/leftover_temporaries.h"
+#include "support/seamed_files.h"
+#include "support/sync_box_text.h"
+#include "support/sync_fixture.h"
 #include "support/test_registry.h"
-#include "test_sync_fixture.h"
 
 using kestrama::MessageAnswer;
-using kestrama::testing::TempTree;
-
-namespace {
-
-const QString kCr(QChar(13));
 using kestrama::testing::copyDetail;
 using kestrama::testing::deleteDetail;
-
-}  // namespace
+using kestrama::testing::FileCall;
+using kestrama::testing::kMissingReason;
+using kestrama::testing::kNoPermissionReason;
+using kestrama::testing::syncBoxText;
+using kestrama::testing::TempTree;
 
 class SyncRunTest : public QObject {
     Q_OBJECT
@@ -107,7 +108,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rightName");
         QTest::addColumn<QString>("detail");  // {L} and {R} stand for the roots
         QTest::addColumn<QString>("reason");  // the line "Grund: " names the system's cause
-        const QString missing = "Die Datei oder der Ordner ist nicht vorhanden.";
+        const QString missing = kMissingReason;
         const QString noFile = "Auf dieser Seite der Zeile gibt es keine Datei.";
         QTest::newRow("copy right, source gone")
             << "-->"
@@ -153,8 +154,7 @@ private Q_SLOTS:
         QCOMPARE(boxes().size(), 1);
         const kestrama::MessageRequest& box = boxes().first();
         detail.replace("{L}", f_->left.root() + "/").replace("{R}", f_->right.root() + "/");
-        QCOMPARE(box.text, "Abgleichsfehler:" + kCr + kCr + detail + kCr + "Grund: " + reason +
-                               kCr + kCr + "Bitte quittieren oder abbrechen");
+        QCOMPARE(box.text, syncBoxText(detail, reason));
         QCOMPARE(box.buttons, kestrama::MessageButtons::AbortRetryIgnore);
         QCOMPARE(box.defaultButton, 1);
         QCOMPARE(box.icon, kestrama::MessageIcon::Critical);
@@ -202,7 +202,9 @@ private Q_SLOTS:
 
         QCOMPARE(boxes().size(), answers.size());
         for (int i = 0; i < answers.size(); ++i)
-            QVERIFY(boxes()[i].text.contains(namedPaths[i] == "L" ? L("f.txt") : R("f.txt")));
+            QCOMPARE(boxes()[i].text,
+                     syncBoxText(deleteDetail(namedPaths[i] == "L" ? L("f.txt") : R("f.txt")),
+                                 kMissingReason));
         QCOMPARE(list().size(), rowKept ? 1 : 0);
         QVERIFY(!f_->left.exists("f.txt"));
         const bool aborted = answers.last() == MessageAnswer::Abort;
@@ -240,26 +242,24 @@ private Q_SLOTS:
         QTest::newRow("a file where the folder belongs")
             << false << "Ein Teil des Pfads ist kein Ordner, sondern eine Datei.";
         // The copy alone would have said that the folder is missing.
-        QTest::newRow("no permission to make the folder")
-            << true << "Keine Berechtigung für diese Datei oder diesen Ordner.";
+        QTest::newRow("no permission to make the folder") << true << kNoPermissionReason;
     }
     void folderStepFailsWithItsCause() {
         QFETCH(bool, refused);
         QFETCH(QString, reason);
         f_->left.addFile("a/c.txt", "new");
         if (!refused) f_->right.addFile("a", "a file where a folder belongs");
-        f_->seamedFiles.foldersRefused = refused;
+        if (refused) f_->seamedFiles.fail(FileCall::CreateDirectory, EACCES);
         addRow("a/c.txt", "-->", "");
         f_->boxPrompter.answers.script({MessageAnswer::Retry});
         f_->boxPrompter.beforeAnswer = [&](int) {
             QFile::remove(R("a"));
-            f_->seamedFiles.foldersRefused = false;
+            f_->seamedFiles.fail(FileCall::CreateDirectory, 0);
         };
         synchronise();
 
         QCOMPARE(boxes().size(), 1);
-        QCOMPARE(boxes()[0].text,
-                 kestrama::testing::syncBoxText(copyDetail(L("a/c.txt"), R("a/c.txt")), reason));
+        QCOMPARE(boxes()[0].text, syncBoxText(copyDetail(L("a/c.txt"), R("a/c.txt")), reason));
         QCOMPARE(f_->right.contents("a/c.txt"), QByteArray("new"));
         QCOMPARE(list().size(), 0);
     }
@@ -281,14 +281,14 @@ private Q_SLOTS:
         QFETCH(QString, meanwhile);
         QFETCH(QStringList, left);
         addRow("a/b/c.txt", "-->", "");  // the left file has gone since the drop
-        f_->seamedFiles.afterPlaceholder = [&] {
+        f_->seamedFiles.after(FileCall::CreateEmptyFile, [&] {
             if (!f_->right.exists("a/b/c.txt")) return;  // not made yet
             if (meanwhile == "file") f_->right.addFile("a/mine.txt", "the user's");
             if (meanwhile == "swap") {
                 QVERIFY(QDir().rename(R("a/b"), R("a/made")));
                 f_->right.addDir("a/b");
             }
-        };
+        });
         f_->boxPrompter.answers.script({MessageAnswer::Ignore});
         synchronise();
 
@@ -348,11 +348,11 @@ private Q_SLOTS:
         addRow("sub/a.txt", "-->", "");
         addRow("sub/b.txt", "-->", "");
         // Appears after the folder was cleaned in this run: it waits for the next.
-        f_->seamedFiles.atCheckpoint = [&](kestrama::CopyCheckpoint reached) {
+        f_->seamedFiles.onCheckpoint([&](kestrama::CopyCheckpoint reached) {
             if (reached == kestrama::CopyCheckpoint::BeforePublish &&
                 !f_->right.exists("sub/b.txt"))
                 f_->right.addFile("sub/.kestrama-9c.tmp", "partial");
-        };
+        });
         synchronise();
 
         const auto hiddenIn = [](const QString& folder) {
@@ -366,7 +366,7 @@ private Q_SLOTS:
         QCOMPARE(hiddenIn(R("other")), QStringList{".kestrama-5e6f.tmp"});
         QCOMPARE(hiddenIn(L("sub")), QStringList{".kestrama-7a8b.tmp"});
 
-        f_->seamedFiles.atCheckpoint = nullptr;
+        f_->seamedFiles.onCheckpoint(nullptr);
         f_->left.addFile("sub/c.txt", "c");
         addRow("sub/c.txt", "-->", "");
         synchronise();
@@ -388,14 +388,14 @@ private Q_SLOTS:
         f_->left.addFile("a.bin", QByteArray(64 * 1024, 'a'));
         if (targetNamed) f_->right.addFile("a.bin", "old");
         addRow("a.bin", "-->", targetNamed ? "a.bin" : "");
-        f_->seamedFiles.withoutProc = withoutProc;
+        if (withoutProc) f_->seamedFiles.fail(FileCall::LinkOpenFile, ENOENT);
         int removed = -1;
-        f_->seamedFiles.atCheckpoint = [&](kestrama::CopyCheckpoint reached) {
+        f_->seamedFiles.onCheckpoint([&](kestrama::CopyCheckpoint reached) {
             if (reached != kestrama::CopyCheckpoint::ChunkWritten) return;
             const kestrama::UniqueFd folder(
                 ::open(f_->right.nativeRoot().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             removed = kestrama::posix_steps::removeLeftoverTemporaries(folder.get());
-        };
+        });
         synchronise();
         QCOMPARE(removed, 0);
         QVERIFY(boxes().isEmpty());
@@ -440,8 +440,9 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(previous));
 
         QCOMPARE(boxes().size(), 2);
-        QVERIFY(boxes()[0].text.contains(copyDetail(L("a.txt"), "a.txt")));
-        QVERIFY(boxes()[1].text.contains(deleteDetail("victim.txt")));
+        const QString noRoot = "Für diese Seite wurde noch kein Ordner abgelegt.";
+        QCOMPARE(boxes()[0].text, syncBoxText(copyDetail(L("a.txt"), "a.txt"), noRoot));
+        QCOMPARE(boxes()[1].text, syncBoxText(deleteDetail("victim.txt"), noRoot));
         QCOMPARE(QDir(cwd.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"victim.txt"});
         QCOMPARE(list().size(), 2);
@@ -494,8 +495,10 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(buffer, int(got)), QByteArray("latin-1 name"));
         QVERIFY(::access((f_->left.nativeRoot() + '/' + deleted).constData(), F_OK) != 0);
         QCOMPARE(boxes().size(), 1);
-        QVERIFY(boxes()[0].text.contains(
-            deleteDetail(QString::fromUtf8(f_->right.nativeRoot() + '/' + missing))));
+        QCOMPARE(
+            boxes()[0].text,
+            syncBoxText(deleteDetail(QString::fromUtf8(f_->right.nativeRoot() + '/' + missing)),
+                        kMissingReason));
         QCOMPARE(list().size(), 1);
     }
 

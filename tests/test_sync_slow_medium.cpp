@@ -5,46 +5,26 @@
 
 #include "list/markers.h"
 #include "support/awaited_turns.h"
+#include "support/file_probes.h"
 #include "support/run_fixture.h"
+#include "support/seamed_files.h"
+#include "support/sync_box_text.h"
 #include "support/test_registry.h"
 #include "sync/abgleichen.h"
-#include "test_sync_fixture.h"
 
 using kestrama::Marker;
 using kestrama::markerText;
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
+using kestrama::testing::FileCall;
+using kestrama::testing::hiddenFiles;
 using kestrama::testing::RunFixture;
+using kestrama::testing::SeamedFiles;
 using kestrama::testing::syncBoxText;
 
 namespace {
 
-// The real file layer on a slow medium: each piece lasts until the window has had a few
-// turns while it ran, then is copied for real or fails with `error`.
-class SlowMedium final : public kestrama::PosixFileOperations {
-public:
-    static constexpr int kTurnsWaitedFor = 3;
-    bool waitForTurns = true;
-    int error = 0;
-    std::atomic<bool> inPiece{false};
-    std::atomic<int> turns{0};  // given while a piece runs
-    int turnsDuringPiece = -1;  // by the end of the first piece
-
-protected:
-    ssize_t copyChunk(int sourceFd, int targetFd, off_t offset, size_t size) override {
-        inPiece.store(true);
-        if (waitForTurns) kestrama::testing::awaitTurns(turns, kTurnsWaitedFor);
-        if (turnsDuringPiece < 0) turnsDuringPiece = turns.load();
-        inPiece.store(false);
-        if (error == 0) return PosixFileOperations::copyChunk(sourceFd, targetFd, offset, size);
-        errno = error;
-        return -1;
-    }
-};
-
-QStringList hiddenFiles(const QString& folder) {
-    return QDir(folder).entryList({".*"}, QDir::Hidden | QDir::Files);
-}
+constexpr int kTurnsWaitedFor = 3;
 
 }  // namespace
 
@@ -68,18 +48,28 @@ private Q_SLOTS:
         QFETCH(int, error);
         QFETCH(bool, endDuringPiece);
         RunFixture run;
-        SlowMedium files;
+        // A slow medium: each piece lasts until the window has had a few turns while it ran,
+        // then is copied for real or fails with `error`.
+        SeamedFiles files;
+        std::atomic<bool> inPiece{false};
+        std::atomic<int> turns{0};  // given while a piece runs
+        int turnsDuringPiece = -1;  // by the end of the first piece
+        files.before(FileCall::CopyChunk, [&] {
+            inPiece.store(true);
+            if (!speedCheck) kestrama::testing::awaitTurns(turns, kTurnsWaitedFor);
+            if (turnsDuringPiece < 0) turnsDuringPiece = turns.load();
+            inPiece.store(false);
+        });
+        files.fail(FileCall::CopyChunk, error);
         run.files = &files;
         run.view.speedCheck = speedCheck ? 1 : 0;
-        files.waitForTurns = !speedCheck;
-        files.error = error;
         const QByteArray data(3 << 20, 'n');
         run.left.addFile("big.bin", data, QDateTime(QDate(2020, 5, 1), QTime(10, 0)));
         run.right.addFile("big.bin", "the old target", QDateTime(QDate(2010, 5, 1), QTime(9, 0)));
         run.addRow("big.bin", "big.bin", markerText(Marker::CopyToRight));
         run.yield.onWait = [&](int) {
-            if (!files.inPiece.load()) return;
-            ++files.turns;
+            if (!inPiece.load()) return;
+            ++turns;
             if (endDuringPiece) run.guard.requestStop();
         };
         run.prompter.script({MessageAnswer::Ignore});
@@ -90,7 +80,7 @@ private Q_SLOTS:
         if (speedCheck)
             QCOMPARE(run.yield.count + run.yield.waits, 0);
         else
-            QVERIFY(files.turnsDuringPiece >= SlowMedium::kTurnsWaitedFor);
+            QVERIFY(turnsDuringPiece >= kTurnsWaitedFor);
         const bool copied = error == 0 && !endDuringPiece;
         QCOMPARE(run.right.contents("big.bin"), copied ? data : QByteArray("the old target"));
         QCOMPARE(hiddenFiles(run.right.root()), QStringList());

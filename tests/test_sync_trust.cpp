@@ -4,18 +4,25 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
 #include "list/column_click.h"
+#include "support/file_probes.h"
 #include "support/refused_system_calls.h"
+#include "support/seamed_files.h"
+#include "support/sync_box_text.h"
+#include "support/sync_fixture.h"
 #include "support/test_registry.h"
-#include "test_sync_fixture.h"
 
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
 using kestrama::testing::deleteDetail;
+using kestrama::testing::FileCall;
 using kestrama::testing::kChangedReason;
+using kestrama::testing::kLeftoverPlaceholderReason;
+using kestrama::testing::kMissingReason;
 using kestrama::testing::kSameFileReason;
 using kestrama::testing::modificationTime;
 using kestrama::testing::syncBoxText;
@@ -253,7 +260,8 @@ private Q_SLOTS:
         w_->synchronise();
 
         QCOMPARE(w_->boxes().size(), 1);
-        QVERIFY(w_->boxes()[0].text.contains(R("root/f17.txt")));
+        QCOMPARE(w_->boxes()[0].text,
+                 syncBoxText(copyDetail(L("f17.txt"), R("root/f17.txt")), kChangedReason));
         for (const QString& name : names) {
             const QByteArray expected = name == "f17.txt"   ? "edited"
                                         : name == "f03.txt" ? old(name)
@@ -276,7 +284,8 @@ private Q_SLOTS:
         };
         w_->synchronise();
         QCOMPARE(w_->boxes().size(), 1);
-        QVERIFY(w_->boxes()[0].text.contains(kRootSwapped));
+        QCOMPARE(w_->boxes()[0].text,
+                 syncBoxText(copyDetail(L("a.txt"), R("root/a.txt")), kRootSwapped));
         QCOMPARE(w_->right.contents("root/a.txt"), QByteArray("left contents"));
     }
 
@@ -315,15 +324,13 @@ private Q_SLOTS:
         w_->dropRight(rightRoot());
         w_->mark("new/gone.txt", "-->");
         QVERIFY(QFile::remove(L("new/gone.txt")));
-        w_->seamedFiles.placeholderStuck = true;
+        w_->seamedFiles.fail(FileCall::RemoveFile, EBUSY);
         w_->boxPrompter.answers.script({MessageAnswer::Ignore});
         w_->synchronise();
         QCOMPARE(w_->boxes().size(), 1);
         QCOMPARE(w_->boxes()[0].text,
                  syncBoxText(copyDetail(L("new/gone.txt"), R("root/new/gone.txt")),
-                             "Die Datei oder der Ordner ist nicht vorhanden. Die leere Datei, die "
-                             "für die Kopie angelegt wurde, konnte nicht "
-                             "wieder entfernt werden."));
+                             {kMissingReason, kLeftoverPlaceholderReason}));
         // What stayed is empty and dated to the epoch: it never passes for newer.
         QCOMPARE(QFileInfo(R("root/new/gone.txt")).size(), 0);
         QCOMPARE(QFileInfo(R("root/new/gone.txt")).lastModified().toSecsSinceEpoch(), 0);
@@ -333,30 +340,30 @@ private Q_SLOTS:
     // name is named, so that the user can find it.
     void renameTroubleIsNamed_data() {
         QTest::addColumn<RenameTrouble>("trouble");
-        QTest::addColumn<QString>("reason");           // {H}: the hidden name's full path
+        QTest::addColumn<QStringList>("reasons");      // {H}: the hidden name's full path
         QTest::addColumn<QStringList>("entries");      // in the target folder afterwards
         QTest::addColumn<QByteArrayList>("contents");  // of each entry
         QTest::newRow("no safe rename")
             << RenameTrouble::NoHardLinks
-            << "Das Dateisystem kann der Datei ihren Namen nicht geben, ohne womöglich eine "
-               "andere Datei zu ersetzen."
+            << QStringList{"Das Dateisystem kann der Datei ihren Namen nicht geben, ohne "
+                           "womöglich eine andere Datei zu ersetzen."}
             << QStringList() << QByteArrayList();
         QTest::newRow("the hidden name stays")
             << RenameTrouble::HiddenNameStays
-            << "Die Datei liegt zusätzlich unter dem versteckten Namen '{H}', der sich nicht "
-               "entfernen ließ."
+            << QStringList{"Die Datei liegt zusätzlich unter dem versteckten Namen '{H}', der "
+                           "sich nicht entfernen ließ."}
             << QStringList{"{H}", "a.txt"} << QByteArrayList{"new", "new"};
         QTest::newRow("a file swapped in cannot go back")
             << RenameTrouble::PutBackFails
-            << "Eine Datei, die inzwischen am Ziel stand, liegt jetzt unter dem versteckten "
-               "Namen '{H}'. Die leere Datei, die für die Kopie angelegt wurde, konnte nicht "
-               "wieder entfernt werden."
+            << QStringList{"Eine Datei, die inzwischen am Ziel stand, liegt jetzt unter dem "
+                           "versteckten Namen '{H}'.",
+                           kLeftoverPlaceholderReason}
             << QStringList{"{H}", "a.txt", "moved.txt"}
             << QByteArrayList{"swapped in", "planted", ""};
     }
     void renameTroubleIsNamed() {
         QFETCH(RenameTrouble, trouble);
-        QFETCH(QString, reason);
+        QFETCH(QStringList, reasons);
         QFETCH(QStringList, entries);
         QFETCH(QByteArrayList, contents);
         w_->left.addFile("a.txt", "new");
@@ -378,8 +385,9 @@ private Q_SLOTS:
         QCOMPARE(hidden.size(), entries.count("{H}"));
         const QString hiddenName = hidden.isEmpty() ? QString() : hidden.first();
         QCOMPARE(w_->boxes().size(), 1);
-        QCOMPARE(w_->boxes()[0].text, syncBoxText(copyDetail(L("a.txt"), R("root/a.txt")),
-                                                  reason.replace("{H}", R("root/" + hiddenName))));
+        reasons.replaceInStrings("{H}", R("root/" + hiddenName));
+        QCOMPARE(w_->boxes()[0].text,
+                 syncBoxText(copyDetail(L("a.txt"), R("root/a.txt")), reasons));
         entries.replaceInStrings("{H}", hiddenName);
         QCOMPARE(QDir(R("root")).entryList(QDir::Files | QDir::Hidden, QDir::Name), entries);
         for (int i = 0; i < entries.size(); ++i)
@@ -394,7 +402,7 @@ private Q_SLOTS:
         w_->dropLeft(w_->left.nativeRoot());
         w_->dropRight(rightRoot());
         w_->mark("a.txt", "-->");
-        w_->seamedFiles.flushFails = true;
+        w_->seamedFiles.fail(FileCall::SyncFileSystem, EIO);
         QString statusAtBox;
         w_->boxPrompter.beforeAnswer = [&](int) { statusAtBox = w_->view.panels[2]; };
         w_->synchronise();

@@ -15,41 +15,11 @@ namespace kestrama::testing {
 // open. Hooks let a test change a real file at a chosen moment, or make one read fail.
 class WatchedReader final : public PosixContentReader {
 public:
-    qint64 fileLength(const QByteArray& path) override {
-        ++calls;
-        return PosixContentReader::fileLength(path);
-    }
-    Handle openForReading(const QByteArray& path) override {
-        ++calls;
-        if (beforeOpen) beforeOpen(path);
-        const Handle file = PosixContentReader::openForReading(path);
-        if (file != kNoFile) {
-            openPaths.insert(file, path);
-            opened << path;
-        }
-        return file;
-    }
-    qint64 readFully(Handle file, char* buffer, qint64 size) override {
-        return watchRead(file, [&] { return PosixContentReader::readFully(file, buffer, size); });
-    }
-    qint64 readRest(Handle file, char* buffer, qint64 size) override {
-        return watchRead(file, [&] { return PosixContentReader::readRest(file, buffer, size); });
-    }
-    void close(Handle file) override {
-        openPaths.remove(file);
-        PosixContentReader::close(file);
-    }
-
-    template <typename Read>
-    qint64 watchRead(Handle file, Read read) {
-        ++calls;
-        const QByteArray path = openPaths.value(file);
-        if (path == failingPath) return -1;
-        const qint64 n = read();
-        reads[path] << n;
-        if (afterRead) afterRead(path);
-        return n;
-    }
+    qint64 fileLength(const QByteArray& path) override;
+    Handle openForReading(const QByteArray& path) override;
+    qint64 readFully(Handle file, char* buffer, qint64 size) override;
+    qint64 readRest(Handle file, char* buffer, qint64 size) override;
+    void close(Handle file) override;
 
     int calls = 0;
     QList<QByteArray> opened;
@@ -58,6 +28,9 @@ public:
     QByteArray failingPath;
     std::function<void(const QByteArray&)> beforeOpen;
     std::function<void(const QByteArray&)> afterRead;
+
+private:
+    qint64 watchRead(Handle file, const std::function<qint64()>& read);
 };
 
 // The runs on real folders, with a list the test fills row by row and a watched reader.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrama::testing {
+
+// What a test reads of real files besides their contents.
+
+// Names beginning with "." in a folder: a temporary file left behind would show here.
+QStringList hiddenFiles(const QString& folder);
+
+// A file's modification time to the nanosecond (zero when it is missing), and setting it.
+struct timespec modificationTime(const QString& path);
+bool setModificationTime(const QString& path, struct timespec time);
+
+}  // namespace kestrama::testing

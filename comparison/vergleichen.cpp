@@ -8,16 +8,12 @@
 #include "comparison/stamp_comparison.h"
 #include "list/list_batch.h"
 #include "list/markers.h"
+#include "run/pacer.h"
 #include "run/run_context.h"
 #include "run/status.h"
 
 namespace kestrama {
 namespace {
-
-// A turn for the user interface unless SpeedCheck is set; false when the program is ending.
-bool yieldUnlessSpeedCheck(RunContext& ctx) {
-    return ctx.view.speedCheckValue() != 0 || ctx.yieldToUi();
-}
 
 // Sets path to the root followed by the relative name; keeps the buffer's memory.
 void joinPath(QByteArray& path, const QByteArray& root, const PathView& name) {
@@ -42,7 +38,7 @@ bool markRows(RunContext& ctx, qint32 rowCount, Judge judge, AfterYield afterYie
         ctx.list.setMarker(row, *marker);
         ctx.view.setProgress(double(i) * 100.0 / double(rowCount));
         // SpeedCheck matters only where the run may yield, so it is read there.
-        if (i % 8 == 0 && ctx.view.speedCheckValue() == 0) {
+        if (i % 8 == 0 && Pacer::givesTurns(ctx)) {
             // The views repaint only in a turn: publish only when one may come.
             if (ctx.uiYield.turnMayBeDue()) written.publishWhenDue();
             if (!ctx.yieldToUi()) return false;
@@ -63,7 +59,8 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
     static_assert(std::size(counters) == std::size_t(ContentRelation::Unreadable) + 1);
 
     // A large pair yields between its chunks under the same rule as the rows.
-    ContentComparison contents(ctx.contents, [&ctx] { return yieldUnlessSpeedCheck(ctx); });
+    Pacer pacer(ctx);
+    ContentComparison contents(ctx.contents, pacer);
     // The full paths are made in the same two buffers for every pair.
     QByteArray leftPath, rightPath;
     const auto judge = [&](int row) -> const QString* {
@@ -78,7 +75,7 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
         ++*counters[std::size_t(relation)];
         return markers[std::size_t(relation)];
     };
-    return markRows(ctx, outcome.rowCount, judge, [&contents] { contents.restartPace(); });
+    return markRows(ctx, outcome.rowCount, judge, [&pacer] { pacer.restart(); });
 }
 
 bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {

@@ -132,6 +132,7 @@ int runRegisteredTests(int argc, char* argv[]) {
         if (!arguments.functions.empty() && args.size() == optionCount) continue;
         anyRan = true;
         std::vector<char*> argvOfClass;
+        argvOfClass.reserve(args.size());
         for (QByteArray& arg : args) argvOfClass.push_back(arg.data());
         failed += QTest::qExec(test.get(), int(argvOfClass.size()), argvOfClass.data());
     }

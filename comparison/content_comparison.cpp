@@ -27,30 +27,12 @@ private:
 
 }  // namespace
 
-ContentComparison::ContentComparison(ContentReader& reader, Pause pause, ChunkPace pace)
+ContentComparison::ContentComparison(ContentReader& reader, Pacer& pacer)
     : reader_(reader),
-      pause_(std::move(pause)),
-      pace_(pace),
+      pacer_(pacer),
       // The last chunk is read with one byte more.
       leftChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize) + 1)),
-      rightChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize) + 1)) {
-    sincePause_.start();
-}
-
-void ContentComparison::restartPace() {
-    bytesSincePause_ = 0;
-    sincePause_.start();
-}
-
-bool ContentComparison::keepPace() {
-    if (!pause_) return true;
-    if (bytesSincePause_ < pace_.bytes &&
-        std::chrono::milliseconds(sincePause_.elapsed()) < pace_.interval)
-        return true;
-    const bool goOn = pause_();
-    restartPace();
-    return goOn;
-}
+      rightChunk_(std::make_unique_for_overwrite<char[]>(std::size_t(kChunkSize) + 1)) {}
 
 ContentRelation ContentComparison::compare(const QByteArray& leftPath,
                                            const QByteArray& rightPath) {
@@ -87,9 +69,8 @@ ContentRelation ContentComparison::compareOpenFiles(ContentReader::Handle left,
         if (std::memcmp(leftChunk_.get(), rightChunk_.get(), std::size_t(chunk)) != 0)
             return ContentRelation::Different;
         remaining -= chunk;
-        bytesSincePause_ += chunk;
-        // One large pair would keep the window waiting from its first byte to its last.
-        if (remaining > 0 && !keepPace()) return ContentRelation::Stopped;
+        pacer_.worked(chunk);
+        if (remaining > 0 && !pacer_.keepPace()) return ContentRelation::Stopped;
     }
     return ContentRelation::Identical;
 }

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
-#include <chrono>
-#include <functional>
 #include <memory>
 
 #include "platform/content_reader.h"
+#include "run/pacer.h"
 
 namespace kestrama {
 
@@ -21,47 +19,29 @@ enum class ContentRelation {
     Stopped,      // the pause between two chunks asked to stop: the pair has no verdict
 };
 
-// How long the reading of one large pair may keep the window waiting: between two of its
-// chunks the comparison pauses once `bytes` have been read or `interval` has passed since
-// the last pause (or the run's last turn of the user interface), whichever comes first.
-// The bytes keep the pauses rare on fast disks, the time keeps them frequent enough on
-// slow ones.
-struct ChunkPace {
-    qint64 bytes = qint64(16) << 20;
-    std::chrono::milliseconds interval{25};
-};
-
 // Compares pairs of files by length, then by contents in lockstep chunks, stopping at the
 // first chunk that differs. Holds the two chunk buffers, so one instance serves a whole run.
+// One large pair would keep the window waiting from its first byte to its last: between two
+// of its chunks the pacer gives a turn when one is due, and a turn that says stop ends the
+// pair without a verdict.
 class ContentComparison {
 public:
     static constexpr qint64 kChunkSize = 262144;
-    // Called at the pauses inside a pair; false stops the comparison (the program is ending).
-    using Pause = std::function<bool()>;
 
-    explicit ContentComparison(ContentReader& reader, Pause pause = {}, ChunkPace pace = {});
+    ContentComparison(ContentReader& reader, Pacer& pacer);
     ~ContentComparison() { reader_.forgetFolders(); }
     ContentComparison(const ContentComparison&) = delete;
     ContentComparison& operator=(const ContentComparison&) = delete;
     ContentRelation compare(const QByteArray& leftPath, const QByteArray& rightPath);
-    // The user interface has just had a turn elsewhere: the next pause is due a whole pace
-    // from now.
-    void restartPace();
 
 private:
-    // Between two chunks: pauses when the pace says so; false when the pause says stop.
-    bool keepPace();
-
     ContentRelation compareOpenFiles(ContentReader::Handle left, ContentReader::Handle right,
                                      qint64 length);
     // One chunk, complete; the last one of the file also shows that nothing follows it.
     bool readChunk(ContentReader::Handle file, char* buffer, qint64 chunk, bool last);
 
     ContentReader& reader_;
-    Pause pause_;
-    ChunkPace pace_;
-    qint64 bytesSincePause_ = 0;
-    QElapsedTimer sincePause_;
+    Pacer& pacer_;
     std::unique_ptr<char[]> leftChunk_;
     std::unique_ptr<char[]> rightChunk_;
 };

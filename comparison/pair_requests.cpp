@@ -39,7 +39,7 @@ std::unique_ptr<PairRequests> PairRequests::make(ContentReader& reader, int inFl
     for (int i = 0; i < inFlight; ++i) {
         std::unique_ptr<ContentReader> own = reader.readerForAnotherThread();
         if (!own) return nullptr;
-        readers.push_back({std::move(own), nullptr});
+        readers.push_back({std::move(own), nullptr, nullptr});
     }
     return std::unique_ptr<PairRequests>(new PairRequests(std::move(readers)));
 }
@@ -48,12 +48,12 @@ PairRequests::PairRequests(std::vector<Reader> readers)
     : readers_(std::move(readers)), requests_(int(readers_.size())) {
     // Beside the run nothing yields: a pair only looks, after each chunk, whether the run
     // stopped.
-    const ChunkPace everyChunk{0, std::chrono::milliseconds(0)};
+    const Pace everyChunk{0, std::chrono::milliseconds(0)};
     for (Reader& reader : readers_) {
         reader.reader = std::make_unique<StoppableReader>(std::move(reader.reader), stopping_);
-        reader.comparison = std::make_unique<ContentComparison>(
-            *reader.reader, [this] { return !stopping_.load(std::memory_order_relaxed); },
-            everyChunk);
+        reader.pacer = std::make_unique<Pacer>(
+            [this] { return !stopping_.load(std::memory_order_relaxed); }, everyChunk);
+        reader.comparison = std::make_unique<ContentComparison>(*reader.reader, *reader.pacer);
         idle_.push_back(&reader);
     }
 }

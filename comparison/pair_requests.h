@@ -9,6 +9,7 @@
 
 #include "comparison/content_comparison.h"
 #include "platform/ordered_requests.h"
+#include "run/pacer.h"
 
 namespace kestrama {
 
@@ -38,6 +39,7 @@ private:
     class StoppableReader;
     struct Reader {
         std::unique_ptr<ContentReader> reader;
+        std::unique_ptr<Pacer> pacer;
         std::unique_ptr<ContentComparison> comparison;
     };
     PairRequests(std::vector<Reader> readers);

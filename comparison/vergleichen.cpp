@@ -9,21 +9,17 @@
 #include "comparison/stamp_comparison.h"
 #include "list/list_batch.h"
 #include "list/markers.h"
+#include "run/pacer.h"
 #include "run/run_context.h"
 #include "run/status.h"
 
 namespace kestrama {
 namespace {
 
-// A turn for the user interface unless SpeedCheck is set; false when the program is ending.
-bool yieldUnlessSpeedCheck(RunContext& ctx) {
-    return ctx.view.speedCheckValue() != 0 || ctx.yieldToUi();
-}
-
 // A turn while the run waits for the share, unless SpeedCheck is set; false when the
 // program is ending.
 bool waitUnlessSpeedCheck(RunContext& ctx) {
-    if (ctx.view.speedCheckValue() != 0) return true;
+    if (!Pacer::givesTurns(ctx)) return true;
     ctx.uiYield.whileWaiting();
     return !ctx.guard.stopRequested();
 }
@@ -51,7 +47,7 @@ bool markRows(RunContext& ctx, qint32 rowCount, Judge judge, AfterYield afterYie
         ctx.list.setMarker(row, *marker);
         ctx.view.setProgress(double(i) * 100.0 / double(rowCount));
         // SpeedCheck matters only where the run may yield, so it is read there.
-        if (i % 8 == 0 && ctx.view.speedCheckValue() == 0) {
+        if (i % 8 == 0 && Pacer::givesTurns(ctx)) {
             // The views repaint only in a turn: publish only when one may come.
             if (ctx.uiYield.turnMayBeDue()) written.publishWhenDue();
             if (!ctx.yieldToUi()) return false;
@@ -72,7 +68,8 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
     static_assert(std::size(counters) == std::size_t(ContentRelation::Unreadable) + 1);
 
     // A large pair yields between its chunks under the same rule as the rows.
-    ContentComparison contents(ctx.contents, [&ctx] { return yieldUnlessSpeedCheck(ctx); });
+    Pacer pacer(ctx);
+    ContentComparison contents(ctx.contents, pacer);
     // On a share the pairs ahead are read beside the run, many at once.
     const std::unique_ptr<PairRequests> ahead = PairRequests::make(
         ctx.contents, ctx.requestsInFlightBelow({ctx.roots.LeftDir, ctx.roots.RightDir}));
@@ -107,7 +104,7 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
         ++*counters[std::size_t(relation)];
         return markers[std::size_t(relation)];
     };
-    return markRows(ctx, outcome.rowCount, judge, [&contents] { contents.restartPace(); });
+    return markRows(ctx, outcome.rowCount, judge, [&pacer] { pacer.restart(); });
 }
 
 bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {

@@ -7,6 +7,7 @@
 #include "intake/scan_dir.h"
 #include "list/ascii_case.h"
 #include "platform/native_path.h"
+#include "run/pacer.h"
 #include "run/run_context.h"
 #include "shell/increment.h"
 
@@ -44,7 +45,7 @@ template <typename Take>
 bool forEachFoundFile(RunContext& ctx, const QString& filterText, Take take) {
     const PathFilter filter(filterText);
     const int n = int(AAE::FoundFiles.size()) - 1;
-    const bool yields = ctx.view.speedCheckValue() == 0;
+    const bool yields = Pacer::givesTurns(ctx);
     for (int i = 1; i <= n; ++i) {
         ctx.view.setProgress(50.0 + 50.0 * double(i) / double(n));
         if (filter.takesEverything() || filter.passes(AAE::FoundFiles[std::size_t(i)])) take(i);
@@ -102,7 +103,7 @@ struct CaseVariant {
 // file. False when the program is ending.
 bool placeCaseVariants(RunContext& ctx, RightMergeIndex& index, RightRows& rows,
                        const std::vector<CaseVariant>& waiting, int prefixLength) {
-    const bool yields = ctx.view.speedCheckValue() == 0;
+    const bool yields = Pacer::givesTurns(ctx);
     for (std::size_t k = 0; k < waiting.size(); ++k) {
         const QByteArray name = relativePath(waiting[k].i, prefixLength);
         const int row = index.takeCaseVariant(waiting[k].folded, [&](int candidate) {

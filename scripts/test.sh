@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: once in a normal
-# build, then the style check (clang-format and clang-tidy, about ten minutes on two
-# cores), once more built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the formatting, builds everything and runs every test:
+# once in a normal build, once more built with AddressSanitizer and
+# UndefinedBehaviorSanitizer. clang-tidy is left to scripts/check-style.sh, which CI runs
+# over every file after this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/check-style.sh --format-only
 
 run_suite() {
     local dir=$1
@@ -15,5 +17,4 @@ run_suite() {
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-bash scripts/check-style.sh build
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKESTRAMA_SANITIZE=ON -DKESTRAMA_BUILD_BENCH=OFF

@@ -1,6 +1,7 @@
 #include "sync/abgleichen.h"
 
 #include "list/list_batch.h"
+#include "run/pacer.h"
 #include "run/run_context.h"
 #include "run/status.h"
 #include "sync/beside_window.h"
@@ -53,7 +54,8 @@ void runSynchronisation(RunContext& ctx) {
     const qint32 n = ctx.list.size();
     ListBatch removals(ctx.list);
     CaughtUpPrompter prompter(ctx.prompter, ctx.list);
-    CopyYield copyTurns(ctx);
+    Pacer pacer(ctx);
+    CopyYield copyTurns(ctx, pacer);
     CopyBatch* copies = nullptr;
     // The rows whose copies wait for their flush come before any box, in row order.
     RowSynchroniser synchroniser(ctx.files, prompter, ctx.roots, &copyTurns,
@@ -78,8 +80,7 @@ void runSynchronisation(RunContext& ctx) {
         }
         if (outcome == RowOutcome::Pending) goOn = batch.add(row, std::move(pending));
         removals.publishWhenDue();
-        if (ctx.view.speedCheckValue() == 0 && !ctx.yieldToUi()) break;
-        copyTurns.restart();
+        if (!pacer.turn()) break;
     }
     // Once the program is ending, nothing more takes a name.
     if (ctx.guard.stopRequested())

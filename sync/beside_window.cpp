@@ -4,6 +4,7 @@
 #include <future>
 
 #include "platform/thread_start.h"
+#include "run/pacer.h"
 #include "run/run_context.h"
 
 namespace kestrama {
@@ -25,7 +26,7 @@ void runBesideWindow(RunContext& ctx, const std::function<void()>& work) {
 }
 
 std::future<void> startBesideWindow(RunContext& ctx, const std::function<void()>& work) {
-    if (ctx.view.speedCheckValue() != 0) {
+    if (!Pacer::givesTurns(ctx)) {
         work();
         return {};
     }

@@ -4,9 +4,10 @@
 #include "support/comparison_fixture.h"
 #include "support/test_registry.h"
 
-using kestrama::ChunkPace;
 using kestrama::ContentComparison;
 using kestrama::ContentRelation;
+using kestrama::Pace;
+using kestrama::Pacer;
 using kestrama::testing::ComparisonFixture;
 
 namespace {
@@ -53,13 +54,13 @@ private Q_SLOTS:
         if (differsAt >= 0) contents[differsAt] = 'q';
         f.right.addFile("big", contents);
         int paused = 0;
-        ContentComparison comparison(
-            f.reader,
+        Pacer pacer(
             [&] {
                 ++paused;
                 return true;
             },
-            ChunkPace{paceBytes, kNever});
+            Pace{paceBytes, kNever});
+        ContentComparison comparison(f.reader, pacer);
 
         QCOMPARE(
             int(comparison.compare(f.left.nativeRoot() + "/big", f.right.nativeRoot() + "/big")),
@@ -73,8 +74,8 @@ private Q_SLOTS:
         f.right.addFile("big", QByteArray(6 * kChunk, 's'));
         int paused = 0;
         {
-            ContentComparison comparison(
-                f.reader, [&] { return ++paused < 2; }, ChunkPace{kChunk, kNever});
+            Pacer pacer([&] { return ++paused < 2; }, Pace{kChunk, kNever});
+            ContentComparison comparison(f.reader, pacer);
             QCOMPARE(
                 comparison.compare(f.left.nativeRoot() + "/big", f.right.nativeRoot() + "/big"),
                 ContentRelation::Stopped);

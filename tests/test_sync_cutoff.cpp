@@ -5,14 +5,14 @@
 #include <QTest>
 #include <memory>
 
+#include "run/pacer.h"
 #include "support/file_probes.h"
 #include "support/seamed_files.h"
 #include "support/sync_fixture.h"
 #include "support/test_registry.h"
-#include "sync/copy_yield.h"
 
 using kestrama::CopyCheckpoint;
-using kestrama::CopyYield;
+using kestrama::Pace;
 using kestrama::testing::FileCall;
 using kestrama::testing::hiddenFiles;
 using kestrama::testing::modificationTime;
@@ -125,12 +125,12 @@ private Q_SLOTS:
         QTest::newRow("replacing a file") << true << false;
         QTest::newRow("SpeedCheck set: no turn") << false << true;
     }
-    // The interface gets a turn at least every 16 MiB of one file (and every 40 ms), while
+    // The interface gets a turn at least every 16 MiB of one file (and every 25 ms), while
     // the copy is still hidden under its temporary name.
     void largeCopyYieldsInside() {
         QFETCH(bool, targetNamed);
         QFETCH(bool, speedCheck);
-        prepareCopy(3 * CopyYield::kTurnBytes + 1, targetNamed);
+        prepareCopy(3 * Pace::kBytes + 1, targetNamed);
         setSpeedCheck(speedCheck);
         int turnsInsideTheCopy = 0;
         w_->yield.onYield = [&](int) {
@@ -138,7 +138,7 @@ private Q_SLOTS:
         };
         w_->synchronise();
         QVERIFY(w_->boxes().isEmpty());
-        QCOMPARE(QFileInfo(R("root/big.bin")).size(), 3 * CopyYield::kTurnBytes + 1);
+        QCOMPARE(QFileInfo(R("root/big.bin")).size(), 3 * Pace::kBytes + 1);
         if (speedCheck) {
             QCOMPARE(w_->yield.count, 0);
         } else {
@@ -157,7 +157,7 @@ private Q_SLOTS:
     // byte for byte, nothing hidden is left, and the run ends like any stopped run.
     void stopDuringALargeCopy() {
         QFETCH(bool, targetNamed);
-        prepareCopy(3 * CopyYield::kTurnBytes, targetNamed);
+        prepareCopy(3 * Pace::kBytes, targetNamed);
         const struct timespec oldTime = modificationTime(R("root/big.bin"));
         w_->yield.onYield = [&](int) { w_->guard.requestStop(); };
         w_->synchronise();

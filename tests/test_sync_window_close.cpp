@@ -3,11 +3,11 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "run/pacer.h"
 #include "support/list_rows.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
-#include "sync/copy_yield.h"
 
 // Closing the window during a large copy ends the program as "&Ende" does: the copy is given
 // up cleanly and the old target stays as it was.
@@ -23,7 +23,7 @@ private Q_SLOTS:
 
     void closingTheWindowStopsALargeCopy() {
         kestrama::testing::TempTree left, right;
-        left.addFile("big.bin", QByteArray(3 * kestrama::CopyYield::kTurnBytes, 'n'),
+        left.addFile("big.bin", QByteArray(3 * kestrama::Pace::kBytes, 'n'),
                      QDateTime(QDate(2020, 5, 1), QTime(10, 0)));
         right.addFile("big.bin", "the old target", QDateTime(QDate(2010, 5, 1), QTime(9, 0)));
         w_.form->roots() = {left.nativeRoot() + '/', right.nativeRoot() + '/'};

@@ -27,6 +27,9 @@ public:
     }
     void close(Handle file) override { reader_->close(file); }
     void forgetFolders() override { reader_->forgetFolders(); }
+    void readFolderAhead(const QByteArray& folder) override {
+        if (!stopping_) reader_->readFolderAhead(folder);
+    }
 
 private:
     std::unique_ptr<ContentReader> reader_;
@@ -80,10 +83,23 @@ ContentRelation PairRequests::compare(const QByteArray& leftPath, const QByteArr
         reader = idle_.back();
         idle_.pop_back();
     }
+    readFolderOnce(*reader->reader, leftPath);
+    readFolderOnce(*reader->reader, rightPath);
     const ContentRelation relation = reader->comparison->compare(leftPath, rightPath);
     const std::lock_guard lock(idleMutex_);
     idle_.push_back(reader);
     return relation;
+}
+
+void PairRequests::readFolderOnce(ContentReader& reader, const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0) return;
+    QByteArray folder = path.left(slash);
+    {
+        const std::lock_guard lock(foldersMutex_);
+        if (!foldersRead_.insert(folder).second) return;
+    }
+    reader.readFolderAhead(folder);
 }
 
 ContentRelation PairRequests::takeNext(const std::function<bool()>& whileWaiting) {

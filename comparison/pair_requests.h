@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "comparison/content_comparison.h"
@@ -44,12 +45,16 @@ private:
     };
     PairRequests(std::vector<Reader> readers);
     ContentRelation compare(const QByteArray& leftPath, const QByteArray& rightPath);
+    // The first pair of a folder lists it: the pairs after it need no look-up of their own.
+    void readFolderOnce(ContentReader& reader, const QByteArray& path);
     void stop();
 
     std::vector<Reader> readers_;
     std::vector<Reader*> idle_;
     std::mutex idleMutex_;
     std::atomic<bool> stopping_{false};
+    std::set<QByteArray> foldersRead_;
+    std::mutex foldersMutex_;
     OrderedRequests<ContentRelation> requests_;
 };
 

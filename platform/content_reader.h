@@ -35,6 +35,10 @@ public:
         return readFully(file, buffer, size + 1);
     }
     virtual void close(Handle file) = 0;
+    // Reads the names of a folder (native path, no trailing '/') whose files come next, for
+    // nothing but what the system learns on the way: on a share one listing tells the client
+    // every file's attributes, which spares each file's own look-up.
+    virtual void readFolderAhead(const QByteArray& folder) { (void)folder; }
     // A reader of the same files for another thread, so that several pairs can be read at
     // once; empty when this reader must be the only one (the run then reads pair by pair).
     virtual std::unique_ptr<ContentReader> readerForAnotherThread() { return nullptr; }

@@ -1,8 +1,11 @@
 #include "platform/posix_content_reader.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <array>
 #include <cerrno>
 
 #include "platform/large_files.h"
@@ -24,6 +27,15 @@ int PosixContentReader::folderOf(const QByteArray& path, const char*& name) {
     slot.path = folderPath;
     slot.fd = std::move(fd);
     return slot.fd.get();
+}
+
+void PosixContentReader::readFolderAhead(const QByteArray& folder) {
+    // O_NONBLOCK | O_DIRECTORY: nothing but a folder is opened, and nothing blocks.
+    const UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen()) return;
+    alignas(8) std::array<char, 32768> entries;
+    while (::getdents64(fd.get(), entries.data(), entries.size()) > 0) {
+    }
 }
 
 std::unique_ptr<ContentReader> PosixContentReader::readerForAnotherThread() {

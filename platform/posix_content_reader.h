@@ -17,6 +17,7 @@ public:
     qint64 readRest(Handle file, char* buffer, qint64 size) override;
     void close(Handle file) override;
     void forgetFolders() override;
+    void readFolderAhead(const QByteArray& folder) override;
     std::unique_ptr<ContentReader> readerForAnotherThread() override;
 
 private:

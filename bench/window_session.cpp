@@ -2,11 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -40,24 +38,14 @@ void WindowSession::selectAgeMode(bool age) {
     control<QRadioButton>(form_.get(), age ? "CompModeOpt1" : "CompModeOpt0")->setChecked(true);
 }
 
-double WindowSession::dropLeft(const QByteArray& folder) {
-    return drop(folder, 10);
-}
-
-double WindowSession::dropRight(const QByteArray& folder) {
-    const int firstColumn =
-        control<QTableView>(form_.get(), "Liste")->horizontalHeader()->sectionSize(0);
-    return drop(folder, firstColumn + 10);
-}
-
 QPushButton* WindowSession::button(int index) {
     return control<QPushButton>(form_.get(), ("Btn" + std::to_string(index)).c_str());
 }
 
-double WindowSession::drop(const QByteArray& folder, int x) {
+double WindowSession::drop(const QByteArray& folder, Side side) {
     const std::unique_ptr<QMimeData> data = kestrama::testing::urlData({folder});
     const int boxes = boxCount();
-    const double seconds = timed([&] { form_->Liste_OLEDragDrop(*data, x); });
+    const double seconds = timed([&] { form_->dropOnSide(*data, side); });
     if (boxCount() != boxes)
         throw std::runtime_error("the drop showed a box: " + lastBoxText().toStdString());
     return seconds;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "measure.h"
+#include "run/side.h"
 #include "support/scripted_prompter.h"
 #include "yield_recorder.h"
 
@@ -27,8 +28,10 @@ public:
     // A button of the window by its design index (7 synchronise, 8 compare, 9 end).
     QPushButton* button(int index);
 
-    double dropLeft(const QByteArray& folder);
-    double dropRight(const QByteArray& folder);
+    // A drop on that side, as the list's drop handler passes it on.
+    double drop(const QByteArray& folder, Side side);
+    double dropLeft(const QByteArray& folder) { return drop(folder, Side::Left); }
+    double dropRight(const QByteArray& folder) { return drop(folder, Side::Right); }
     // The compare button; the report box is answered with No, and its text is kept.
     double compare();
     // The synchronise button (age mode must be selected).
@@ -45,7 +48,6 @@ public:
 private:
     template <typename Handler>
     double timed(Handler handler);
-    double drop(const QByteArray& folder, int x);
     void settle();
 
     kestrama::testing::ScriptedPrompter prompter_;

@@ -85,11 +85,11 @@ FileIdentity identityOfRoot(RunContext& ctx, const QByteArray& folder) {
     return identity.isValid() ? identity : kUnreadableIdentity;
 }
 
-void takeRoot(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
+void takeRoot(RunContext& ctx, const QByteArray& folder, Side side) {
     ComparisonList& list = ctx.list;
     // Which folder was dropped: the run refuses to work below a path that is another by then.
     const FileIdentity identity = identityOfRoot(ctx, folder);
-    if (leftDrop) {
+    if (side == Side::Left) {
         ctx.roots.LeftDir = folder;
         ctx.roots.LeftDirIdentity = identity;
         list.setHeaderText(int(ListColumn::LeftName), displayName(folder));
@@ -114,9 +114,9 @@ void showFileCount(RunContext& ctx) {
 }
 
 // Scans the folder and fills or merges the rows. False when the program is ending.
-bool fillFromFolder(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
+bool fillFromFolder(RunContext& ctx, const QByteArray& folder, Side side) {
     const DropBusyState busy(ctx);
-    takeRoot(ctx, folder, leftDrop);
+    takeRoot(ctx, folder, side);
     ResetFoundFiles();
     ctx.view.setProgress(25);
     common::SetStatus(ctx.view, 2,
@@ -128,8 +128,8 @@ bool fillFromFolder(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
     common::SetStatus(ctx.view, 2,
                       QStringLiteral("Eintragung der Dateien in die Vergleichsliste läuft ..."));
     const int prefixLength = int(folder.size());
-    const bool filled =
-        leftDrop ? fillLeft(ctx, prefixLength, filter) : mergeRight(ctx, prefixLength, filter);
+    const bool filled = side == Side::Left ? fillLeft(ctx, prefixLength, filter)
+                                           : mergeRight(ctx, prefixLength, filter);
     // Nobody reads the paths after the fill: their memory goes back before the list sorts.
     ReleaseFoundFiles();
     if (!filled) return false;
@@ -163,9 +163,9 @@ void reportUnreadable(RunContext& ctx, const std::vector<QByteArray>& folders,
 // fillFromFolder, except that a list that cannot take more names (or memory that runs out)
 // ends the fill instead of the program: the rows entered so far stay, whole and counted,
 // and a box tells that the list is not complete. False then, as when the program is ending.
-bool fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
+bool fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, Side side) {
     try {
-        return fillFromFolder(ctx, folder, leftDrop);
+        return fillFromFolder(ctx, folder, side);
     } catch (const std::exception&) {
         ReleaseFoundFiles();
     }
@@ -182,18 +182,20 @@ bool fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, bool leftDro
 
 }  // namespace
 
-void takeDroppedFolder(RunContext& ctx, const QMimeData& data, int x, int header1Width) {
+void takeDroppedFolder(RunContext& ctx, const QMimeData& data, Side side) {
     RunGuard::Scope run(ctx.guard);
     if (!run) return;  // another run is busy: the drop is ignored, silently
 
-    bool leftDrop = false;
+    // Only a folder taken as the left tree waits for the right one; any other drop (one
+    // without a folder too) may start the comparison.
+    bool leftFilled = false;
     bool finished = true;
     const QList<QByteArray> paths = droppedLocalPaths(data);
     if (!paths.isEmpty()) {
         const std::optional<QByteArray> folder = acceptedFolder(ctx, paths);
         if (!folder) return;
-        leftDrop = x < header1Width;
-        finished = fillOrRefuseTheRest(ctx, *folder, leftDrop);
+        leftFilled = side == Side::Left;
+        finished = fillOrRefuseTheRest(ctx, *folder, side);
         const std::vector<QByteArray> unreadable = std::move(UnreadableDirs);
         const std::vector<int> causes = std::move(UnreadableCauses);
         ResetFoundFiles();
@@ -204,7 +206,7 @@ void takeDroppedFolder(RunContext& ctx, const QMimeData& data, int x, int header
     // The comparison that may start now is a run of its own.
     run.release();
     common::EnableCompareBtn(ctx.view, true);
-    if (finished && !leftDrop) startImmediateComparison(ctx);
+    if (finished && !leftFilled) startImmediateComparison(ctx);
 }
 
 }  // namespace kestrama

@@ -293,8 +293,13 @@ void Form1::Liste_ItemClick(int row) {
 }
 
 void Form1::Liste_OLEDragDrop(const QMimeData& data, int x) {
+    // Left of the first column's right edge is the left side.
+    dropOnSide(data, x < Liste->headerWidth(0) ? kestrama::Side::Left : kestrama::Side::Right);
+}
+
+void Form1::dropOnSide(const QMimeData& data, kestrama::Side side) {
     kestrama::RunContext ctx = runContext();
-    takeDroppedFolder(ctx, data, x, Liste->headerWidth(0));
+    takeDroppedFolder(ctx, data, side);
 }
 
 void Form1::InitListe() {

@@ -9,6 +9,7 @@
 #include "platform/run_view.h"
 #include "run/root_paths.h"
 #include "run/run_guard.h"
+#include "run/side.h"
 
 class QCheckBox;
 class QLabel;
@@ -64,12 +65,15 @@ public:
     void Image2_Click();
     void Liste_ColumnClick(int n);
     void Liste_ItemClick(int row);
+    // x is the drop position in the list's viewport; it tells the side.
     void Liste_OLEDragDrop(const QMimeData& data, int x);
 
     // Methods of the window.
     void InitListe();
     void LoadToolTips(qint16 show);
     void Abgleichen();
+    // What a drop on that side of the list does; the program start drops its folders here.
+    void dropOnSide(const QMimeData& data, kestrama::Side side);
 
     // What the runs and the tests work with.
     kestrama::ComparisonList& list() { return list_; }

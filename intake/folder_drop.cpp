@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <exception>
 #include <optional>
+#include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -12,6 +13,7 @@
 #include "intake/dropped_paths.h"
 #include "intake/list_fill.h"
 #include "intake/scan_dir.h"
+#include "intake/scan_result.h"
 #include "platform/error_reason.h"
 #include "platform/native_path.h"
 #include "run/run_context.h"
@@ -113,30 +115,40 @@ void showFileCount(RunContext& ctx) {
                           (count == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien")));
 }
 
-// Scans the folder and fills or merges the rows. False when the program is ending.
-bool fillFromFolder(RunContext& ctx, const QByteArray& folder, Side side) {
-    const DropBusyState busy(ctx);
-    takeRoot(ctx, folder, side);
-    ResetFoundFiles();
+// How a fill ended: finished, or stopped because the program is ending; and the folders
+// its scan could not read.
+struct FillEnd {
+    bool finished = false;
+    std::vector<UnreadableFolder> unreadable;
+};
+
+// Scans the folder and fills or merges the rows. The scan lives only as long as this call:
+// its memory goes back before the busy state's end sorts the list.
+FillEnd scanAndFill(RunContext& ctx, const QByteArray& folder, Side side) {
     ctx.view.setProgress(25);
     common::SetStatus(ctx.view, 2,
                       QStringLiteral("Aufstellung der Dateien im betr. Verzeichnis läuft ..."));
-    if (!AAE::ScanDir(ctx, folder)) return false;
+    std::optional<ScanResult> scan = AAE::ScanDir(ctx, folder);
+    if (!scan) return {};
 
     ctx.view.setProgress(50);
     const QString filter = ctx.view.filterText();
     common::SetStatus(ctx.view, 2,
                       QStringLiteral("Eintragung der Dateien in die Vergleichsliste läuft ..."));
     const int prefixLength = int(folder.size());
-    const bool filled = side == Side::Left ? fillLeft(ctx, prefixLength, filter)
-                                           : mergeRight(ctx, prefixLength, filter);
-    // Nobody reads the paths after the fill: their memory goes back before the list sorts.
-    ReleaseFoundFiles();
-    if (!filled) return false;
+    const bool filled = side == Side::Left ? fillLeft(ctx, *scan, prefixLength, filter)
+                                           : mergeRight(ctx, *scan, prefixLength, filter);
+    if (!filled) return {};
 
     common::SetStatus(ctx.view, 2, QStringLiteral("Eintragung der Dateien abgeschlossen."));
     showFileCount(ctx);
-    return true;
+    return {true, std::move(scan->unreadable)};
+}
+
+FillEnd fillFromFolder(RunContext& ctx, const QByteArray& folder, Side side) {
+    const DropBusyState busy(ctx);
+    takeRoot(ctx, folder, side);
+    return scanAndFill(ctx, folder, side);
 }
 
 // Why a folder could not be read, as the synchronisation's error box says it.
@@ -146,14 +158,13 @@ QString unreadableReason(int code) {
     return errorReason(code);
 }
 
-void reportUnreadable(RunContext& ctx, const std::vector<QByteArray>& folders,
-                      const std::vector<int>& causes) {
+void reportUnreadable(RunContext& ctx, const std::vector<UnreadableFolder>& folders) {
     if (folders.empty()) return;
     QStringList lines{QStringLiteral(
         "Einige Verzeichnisse konnten nicht gelesen werden; ihre Dateien fehlen in der Liste:")};
     for (std::size_t k = 0; k < folders.size() && k < kUnreadableListed; ++k) {
-        lines << displayName(folders[k]);
-        const QString reason = k < causes.size() ? unreadableReason(causes[k]) : QString();
+        lines << displayName(folders[k].path);
+        const QString reason = unreadableReason(folders[k].cause);
         if (!reason.isEmpty()) lines << QStringLiteral("Grund: ") + reason;
     }
     if (folders.size() > kUnreadableListed) lines << QStringLiteral("...");
@@ -162,12 +173,13 @@ void reportUnreadable(RunContext& ctx, const std::vector<QByteArray>& folders,
 
 // fillFromFolder, except that a list that cannot take more names (or memory that runs out)
 // ends the fill instead of the program: the rows entered so far stay, whole and counted,
-// and a box tells that the list is not complete. False then, as when the program is ending.
-bool fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, Side side) {
+// and a box tells that the list is not complete. Not finished then, as when the program is
+// ending.
+FillEnd fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, Side side) {
     try {
         return fillFromFolder(ctx, folder, side);
     } catch (const std::exception&) {
-        ReleaseFoundFiles();
+        // The scan has gone with the stack: its memory is back before the box shows.
     }
     showFileCount(ctx);
     common::SetStatus(ctx.view, 2, QString());
@@ -177,7 +189,7 @@ bool fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, Side side) {
                                                "Die übrigen Dateien dieses Verzeichnisses fehlen "
                                                "in der Liste; sie ist unvollständig."),
                                 MessageIcon::Warning));
-    return false;
+    return {};
 }
 
 }  // namespace
@@ -195,12 +207,10 @@ void takeDroppedFolder(RunContext& ctx, const QMimeData& data, Side side) {
         const std::optional<QByteArray> folder = acceptedFolder(ctx, paths);
         if (!folder) return;
         leftFilled = side == Side::Left;
-        finished = fillOrRefuseTheRest(ctx, *folder, side);
-        const std::vector<QByteArray> unreadable = std::move(UnreadableDirs);
-        const std::vector<int> causes = std::move(UnreadableCauses);
-        ResetFoundFiles();
+        const FillEnd fill = fillOrRefuseTheRest(ctx, *folder, side);
+        finished = fill.finished;
         returnFreedMemory();
-        if (finished) reportUnreadable(ctx, unreadable, causes);
+        if (finished) reportUnreadable(ctx, fill.unreadable);
     }
 
     // The comparison that may start now is a run of its own.

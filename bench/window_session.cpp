@@ -34,12 +34,12 @@ void WindowSession::setSpeedCheck(bool checked) {
     control<QCheckBox>(form_.get(), "SpeedCheck")->setChecked(checked);
 }
 
-void WindowSession::selectAgeMode(bool age) {
-    control<QRadioButton>(form_.get(), age ? "CompModeOpt1" : "CompModeOpt0")->setChecked(true);
+void WindowSession::selectModeOption(Form1::CompModeOptIndex option) {
+    kestrama::testing::modeOption(form_.get(), option)->setChecked(true);
 }
 
-QPushButton* WindowSession::button(int index) {
-    return control<QPushButton>(form_.get(), ("Btn" + std::to_string(index)).c_str());
+QPushButton* WindowSession::button(Form1::BtnIndex index) {
+    return kestrama::testing::button(form_.get(), index);
 }
 
 double WindowSession::drop(const QByteArray& folder, Side side) {
@@ -54,14 +54,14 @@ double WindowSession::drop(const QByteArray& folder, Side side) {
 double WindowSession::compare() {
     prompter_.script({kestrama::MessageAnswer::No});
     const int boxes = boxCount();
-    const double seconds = timed([&] { form_->Btn_Click(8); });
+    const double seconds = timed([&] { form_->Btn_Click(Form1::BtnIndex::Compare); });
     if (boxCount() != boxes + 1) throw std::runtime_error("the comparison showed no report");
     return seconds;
 }
 
 double WindowSession::synchronise() {
     const int boxes = boxCount();
-    const double seconds = timed([&] { form_->Btn_Click(7); });
+    const double seconds = timed([&] { form_->Btn_Click(Form1::BtnIndex::Synchronise); });
     if (boxCount() != boxes)
         throw std::runtime_error("the synchronisation reported: " + lastBoxText().toStdString());
     return seconds;

@@ -4,12 +4,12 @@
 #include <QString>
 #include <memory>
 
+#include "main_window/form1.h"
 #include "measure.h"
 #include "run/side.h"
 #include "support/scripted_prompter.h"
 #include "yield_recorder.h"
 
-class Form1;
 class QPushButton;
 
 namespace kestrama::bench {
@@ -24,9 +24,8 @@ public:
 
     Form1& form() { return *form_; }
     void setSpeedCheck(bool checked);
-    void selectAgeMode(bool age);
-    // A button of the window by its design index (7 synchronise, 8 compare, 9 end).
-    QPushButton* button(int index);
+    void selectModeOption(Form1::CompModeOptIndex option);
+    QPushButton* button(Form1::BtnIndex index);
 
     // A drop on that side, as the list's drop handler passes it on.
     double drop(const QByteArray& folder, Side side);

@@ -55,12 +55,17 @@ class Form1 final : public QWidget, public kestrama::RunView {
     Q_OBJECT
 
 public:
+    // The design indices of the indexed controls. A control's object name is its array's
+    // name followed by its index ("Btn8", "CompModeOpt1"); the tests find controls by it.
+    enum class BtnIndex : qint16 { Info = 0, Synchronise = 7, Compare = 8, End = 9, Help = 10 };
+    enum class CompModeOptIndex : qint16 { Binary = 0, Age = 1 };
+
     explicit Form1(const kestrama::PlatformServices& services = {});
     ~Form1() override;
 
     // Event handlers, named after the controls they belong to.
-    void Btn_Click(qint16 index);
-    void CompModeOpt_Click(qint16 index);
+    void Btn_Click(BtnIndex index);
+    void CompModeOpt_Click(CompModeOptIndex index);
     void ToolTipCheck_Click();
     void Image2_Click();
     void Liste_ColumnClick(int n);
@@ -70,7 +75,7 @@ public:
 
     // Methods of the window.
     void InitListe();
-    void LoadToolTips(qint16 show);
+    void LoadToolTips(bool show);
     void Abgleichen();
     // What a drop on that side of the list does; the program start drops its folders here.
     void dropOnSide(const QMimeData& data, kestrama::Side side);
@@ -108,6 +113,10 @@ private:
     void Vergleichen();
     void showInfoForm();
     void endProgram();
+    QPushButton* button(BtnIndex index) const { return Btn[std::size_t(index)]; }
+    QRadioButton* modeOption(CompModeOptIndex index) const {
+        return CompModeOpt[std::size_t(index)];
+    }
 
     // Platform services: the ones given, or the real ones owned here.
     std::unique_ptr<kestrama::MessagePrompter> ownPrompter_;

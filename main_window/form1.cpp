@@ -39,6 +39,12 @@ namespace {
 // Design positions in pixels (twips divided by 15).
 constexpr QSize kClientSize(573, 403);
 
+// The comparison mode an option selects.
+constexpr kestrama::CompareMode modeOf(Form1::CompModeOptIndex option) {
+    return option == Form1::CompModeOptIndex::Binary ? kestrama::CompareMode::Binary
+                                                     : kestrama::CompareMode::Age;
+}
+
 template <typename Service, typename Real>
 Service* orOwn(Service* given, std::unique_ptr<Service>& owned) {
     if (given) return given;
@@ -280,7 +286,7 @@ void Form1::Btn_Click(BtnIndex index) {
 }
 
 void Form1::CompModeOpt_Click(CompModeOptIndex index) {
-    button(BtnIndex::Synchronise)->setEnabled(index == CompModeOptIndex::Age);
+    button(BtnIndex::Synchronise)->setEnabled(kestrama::synchronisationAllowed(modeOf(index)));
 }
 
 void Form1::ToolTipCheck_Click() {
@@ -317,7 +323,7 @@ void Form1::InitListe() {
 
 void Form1::Vergleichen() {
     kestrama::RunContext ctx = runContext();
-    common::Vergleichen(ctx, binaryModeSelected());
+    common::Vergleichen(ctx, selectedCompareMode());
 }
 
 void Form1::Abgleichen() {
@@ -384,6 +390,7 @@ int Form1::immediateStartCheckValue() const {
     return int(SofortStartCheck->checkState());
 }
 
-bool Form1::binaryModeSelected() const {
-    return modeOption(CompModeOptIndex::Binary)->isChecked();
+kestrama::CompareMode Form1::selectedCompareMode() const {
+    return modeOption(CompModeOptIndex::Binary)->isChecked() ? kestrama::CompareMode::Binary
+                                                             : kestrama::CompareMode::Age;
 }

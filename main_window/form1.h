@@ -95,7 +95,7 @@ public:
     QString filterText() const override;
     int speedCheckValue() const override;
     int immediateStartCheckValue() const override;
-    bool binaryModeSelected() const override;
+    kestrama::CompareMode selectedCompareMode() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,6 +5,7 @@
 #include "test_comparison_fixture.h"
 
 using kestrama::ChunkPace;
+using kestrama::CompareMode;
 using kestrama::ContentComparison;
 using kestrama::ContentRelation;
 using kestrama::testing::ComparisonFixture;
@@ -105,7 +106,7 @@ private Q_SLOTS:
             QCOMPARE(f.marker(0), QStringLiteral("XX"));
         };
 
-        f.run(true);
+        f.run(CompareMode::Binary);
 
         QCOMPARE(f.marker(0), QStringLiteral("="));
         QCOMPARE(f.yield.count > 0, !speedCheck);
@@ -123,7 +124,7 @@ private Q_SLOTS:
         f.addRow("big", "big");
         f.yield.onYield = [&](int) { f.guard.requestStop(); };
 
-        f.run(true);
+        f.run(CompareMode::Binary);
 
         QCOMPARE(f.yield.count, 1);
         QCOMPARE(f.marker(0), QStringLiteral("XX"));

@@ -116,10 +116,10 @@ private Q_SLOTS:
         QVERIFY(!btn(7)->isEnabled());
         child<QRadioButton>("CompModeOpt1")->click();
         QVERIFY(btn(7)->isEnabled());
-        QVERIFY(!w_.form->binaryModeSelected());
+        QCOMPARE(w_.form->selectedCompareMode(), kestrama::CompareMode::Age);
         child<QRadioButton>("CompModeOpt0")->click();
         QVERIFY(!btn(7)->isEnabled());
-        QVERIFY(w_.form->binaryModeSelected());
+        QCOMPARE(w_.form->selectedCompareMode(), kestrama::CompareMode::Binary);
         QVERIFY(btn(8)->isEnabled());
     }
 

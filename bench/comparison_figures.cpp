@@ -31,7 +31,7 @@ void binaryFigures(Report& report, const BenchSetup& setup) {
     WindowSession session;
     session.dropLeft(QByteArray::fromStdString(setup.tree1()));
     session.dropRight(QByteArray::fromStdString(setup.tree2()));
-    session.selectAgeMode(false);
+    session.selectModeOption(Form1::CompModeOptIndex::Binary);
 
     Samples diff, unchecked, checked;
     double gap = 0;
@@ -71,7 +71,7 @@ void largeFileFigures(Report& report, const BenchSetup& setup) {
     WindowSession session;
     session.dropLeft(QByteArray::fromStdString(left));
     session.dropRight(QByteArray::fromStdString(right));
-    session.selectAgeMode(false);
+    session.selectModeOption(Form1::CompModeOptIndex::Binary);
 
     double longestGap = 0;
     const auto measure = [&](const char* name, int cmpExit, const char* verdict) {

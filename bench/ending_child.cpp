@@ -75,10 +75,11 @@ int endingChild(const std::string& dir) {
     const std::string target = dir + "/target";
     prepareCopyToRight(session, dir + "/source", target);
     const int boxes = session.boxCount();
-    ImpatientUser user(session.button(9), target);
+    ImpatientUser user(session.button(Form1::BtnIndex::End), target);
+    QPushButton* synchronise = session.button(Form1::BtnIndex::Synchronise);
     std::int64_t runEndedAt = 0;
-    QTimer::singleShot(0, session.button(7), [&] {
-        session.button(7)->click();
+    QTimer::singleShot(0, synchronise, [&] {
+        synchronise->click();
         runEndedAt = nowNs();
         user.stopWatching();
         if (user.clickedAt() == 0) QCoreApplication::quit();  // nothing else would end it

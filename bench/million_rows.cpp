@@ -98,7 +98,7 @@ bool sortedByLeftName(const kestrama::ComparisonList& list) {
 void ageComparisonFigure(Report& report, const BenchSetup& setup) {
     WindowSession session;
     fillRows(session.form().list());
-    session.selectAgeMode(true);
+    session.selectModeOption(Form1::CompModeOptIndex::Age);
 
     const auto compare = [&session] {
         const double seconds = session.compare();
@@ -195,7 +195,7 @@ int memoryChild(const std::string& tree) {
     traceResidentSize("left");
     const double right = session.dropRight(folder);
     traceResidentSize("right");
-    session.selectAgeMode(true);
+    session.selectModeOption(Form1::CompModeOptIndex::Age);
     const double compare = session.compare();
     traceResidentSize("compare");
     const double byMarker = session.clickHeader(2);

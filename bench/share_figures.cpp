@@ -84,7 +84,7 @@ void figuresAt(Report& report, const BenchSetup& setup, unsigned latencyMicros) 
                 [&] { return session.dropRight(QByteArray::fromStdString(right)); });
         expectRows(session, kShareFiles, "the right drop");
 
-        session.selectAgeMode(false);
+        session.selectModeOption(Form1::CompModeOptIndex::Binary);
         measure(share, diff, [&] { return timeTool({"diff", "-rq", left, right}); });
         measure(share, compare, [&] { return session.compare(); });
         if (!session.lastBoxText().contains(QStringLiteral("vollkommen identisch")))

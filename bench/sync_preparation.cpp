@@ -13,7 +13,7 @@ void prepareCopyToRight(WindowSession& session, const std::string& source,
     makeDirectories(target);
     session.dropLeft(QByteArray::fromStdString(source));
     session.dropRight(QByteArray::fromStdString(target));
-    session.selectAgeMode(true);
+    session.selectModeOption(Form1::CompModeOptIndex::Age);
     session.compare();
     kestrama::ComparisonList& list = session.form().list();
     for (int row = 0; row < list.size(); ++row)

@@ -2,11 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -36,28 +34,18 @@ void WindowSession::setSpeedCheck(bool checked) {
     control<QCheckBox>(form_.get(), "SpeedCheck")->setChecked(checked);
 }
 
-void WindowSession::selectAgeMode(bool age) {
-    control<QRadioButton>(form_.get(), age ? "CompModeOpt1" : "CompModeOpt0")->setChecked(true);
+void WindowSession::selectModeOption(Form1::CompModeOptIndex option) {
+    kestrama::testing::modeOption(form_.get(), option)->setChecked(true);
 }
 
-double WindowSession::dropLeft(const QByteArray& folder) {
-    return drop(folder, 10);
+QPushButton* WindowSession::button(Form1::BtnIndex index) {
+    return kestrama::testing::button(form_.get(), index);
 }
 
-double WindowSession::dropRight(const QByteArray& folder) {
-    const int firstColumn =
-        control<QTableView>(form_.get(), "Liste")->horizontalHeader()->sectionSize(0);
-    return drop(folder, firstColumn + 10);
-}
-
-QPushButton* WindowSession::button(int index) {
-    return control<QPushButton>(form_.get(), ("Btn" + std::to_string(index)).c_str());
-}
-
-double WindowSession::drop(const QByteArray& folder, int x) {
+double WindowSession::drop(const QByteArray& folder, Side side) {
     const std::unique_ptr<QMimeData> data = kestrama::testing::urlData({folder});
     const int boxes = boxCount();
-    const double seconds = timed([&] { form_->Liste_OLEDragDrop(*data, x); });
+    const double seconds = timed([&] { form_->dropOnSide(*data, side); });
     if (boxCount() != boxes)
         throw std::runtime_error("the drop showed a box: " + lastBoxText().toStdString());
     return seconds;
@@ -66,14 +54,14 @@ double WindowSession::drop(const QByteArray& folder, int x) {
 double WindowSession::compare() {
     prompter_.script({kestrama::MessageAnswer::No});
     const int boxes = boxCount();
-    const double seconds = timed([&] { form_->Btn_Click(8); });
+    const double seconds = timed([&] { form_->Btn_Click(Form1::BtnIndex::Compare); });
     if (boxCount() != boxes + 1) throw std::runtime_error("the comparison showed no report");
     return seconds;
 }
 
 double WindowSession::synchronise() {
     const int boxes = boxCount();
-    const double seconds = timed([&] { form_->Btn_Click(7); });
+    const double seconds = timed([&] { form_->Btn_Click(Form1::BtnIndex::Synchronise); });
     if (boxCount() != boxes)
         throw std::runtime_error("the synchronisation reported: " + lastBoxText().toStdString());
     return seconds;

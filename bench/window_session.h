@@ -4,11 +4,12 @@
 #include <QString>
 #include <memory>
 
+#include "main_window/form1.h"
 #include "measure.h"
+#include "run/side.h"
 #include "support/scripted_prompter.h"
 #include "yield_recorder.h"
 
-class Form1;
 class QPushButton;
 
 namespace kestrama::bench {
@@ -23,12 +24,13 @@ public:
 
     Form1& form() { return *form_; }
     void setSpeedCheck(bool checked);
-    void selectAgeMode(bool age);
-    // A button of the window by its design index (7 synchronise, 8 compare, 9 end).
-    QPushButton* button(int index);
+    void selectModeOption(Form1::CompModeOptIndex option);
+    QPushButton* button(Form1::BtnIndex index);
 
-    double dropLeft(const QByteArray& folder);
-    double dropRight(const QByteArray& folder);
+    // A drop on that side, as the list's drop handler passes it on.
+    double drop(const QByteArray& folder, Side side);
+    double dropLeft(const QByteArray& folder) { return drop(folder, Side::Left); }
+    double dropRight(const QByteArray& folder) { return drop(folder, Side::Right); }
     // The compare button; the report box is answered with No, and its text is kept.
     double compare();
     // The synchronise button (age mode must be selected).
@@ -45,7 +47,6 @@ public:
 private:
     template <typename Handler>
     double timed(Handler handler);
-    double drop(const QByteArray& folder, int x);
     void settle();
 
     kestrama::testing::ScriptedPrompter prompter_;

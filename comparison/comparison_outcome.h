@@ -3,11 +3,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/compare_mode.h"
+
 namespace kestrama {
 
 // What a comparison run found, handed from the row loop to the report.
 struct ComparisonOutcome {
-    bool binary = true;   // the mode: binary comparison, or age comparison when false
+    CompareMode mode = CompareMode::Binary;
     qint32 rowCount = 0;  // N, taken once at the start of the run
 
     qint32 orphans = 0;          // a file on one side only (both modes)
@@ -19,7 +21,9 @@ struct ComparisonOutcome {
     qint32 sameAge = 0;          // age: same minute
 
     // Starts the run's status texts: "Binär" or "Alters".
-    QString modeWord() const { return binary ? QStringLiteral("Binär") : QStringLiteral("Alters"); }
+    QString modeWord() const {
+        return mode == CompareMode::Binary ? QStringLiteral("Binär") : QStringLiteral("Alters");
+    }
 };
 
 }  // namespace kestrama

@@ -43,14 +43,15 @@ void appendCountLines(QStringList& lines, const ComparisonOutcome& outcome,
 QString reportText(const ComparisonOutcome& outcome) {
     const QString underline(60, u'_');
     QStringList lines;
-    lines << (outcome.binary ? QStringLiteral("Ergebnis des Binärvergleichs von ")
-                             : QStringLiteral("Ergebnis des Versionsvergleichs von ")) +
+    const bool binary = outcome.mode == CompareMode::Binary;
+    lines << (binary ? QStringLiteral("Ergebnis des Binärvergleichs von ")
+                     : QStringLiteral("Ergebnis des Versionsvergleichs von ")) +
                  QString::number(outcome.rowCount) + QStringLiteral(" Dateien:")
           << underline << QString();
-    const qint32 equal = outcome.binary ? outcome.identical : outcome.sameAge;
+    const qint32 equal = binary ? outcome.identical : outcome.sameAge;
     if (equal == outcome.rowCount)
         lines << QStringLiteral("Beide Verzeichnisse sind vollkommen identisch!");
-    else if (outcome.binary)
+    else if (binary)
         appendCountLines(lines, outcome, kBinaryLines);
     else
         appendCountLines(lines, outcome, kAgeLines);

@@ -141,28 +141,29 @@ bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
 
 void startImmediateComparison(RunContext& ctx) {
     if (ctx.view.immediateStartCheckValue() != 0)
-        common::Vergleichen(ctx, ctx.view.binaryModeSelected());
+        common::Vergleichen(ctx, ctx.view.selectedCompareMode());
 }
 
 }  // namespace kestrama
 
 namespace common {
 
+using kestrama::CompareMode;
 using kestrama::ComparisonOutcome;
 using kestrama::RunContext;
 
-void Vergleichen(RunContext& ctx, bool mode) {
+void Vergleichen(RunContext& ctx, CompareMode mode) {
     kestrama::RunGuard::Scope busy(ctx.guard);
     if (!busy || ctx.guard.stopRequested()) return;
 
     ComparisonOutcome outcome;
-    outcome.binary = mode;
+    outcome.mode = mode;
     EnableCompareBtn(ctx.view, false);
     SetStatus(ctx.view, 2, outcome.modeWord() + QStringLiteral("vergleich läuft ..."));
     outcome.rowCount = ctx.list.size();
 
-    const bool completed =
-        mode ? kestrama::compareBinary(ctx, outcome) : kestrama::compareAges(ctx, outcome);
+    const bool completed = mode == CompareMode::Binary ? kestrama::compareBinary(ctx, outcome)
+                                                       : kestrama::compareAges(ctx, outcome);
 
     if (completed) {
         kestrama::reportAndExport(ctx, outcome);

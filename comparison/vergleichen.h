@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/compare_mode.h"
+
 namespace kestrama {
 
 struct RunContext;
@@ -14,8 +16,7 @@ void startImmediateComparison(RunContext& ctx);
 namespace common {
 
 // The comparison run over every row, with its report and the optional clipboard export.
-// mode is true for the binary comparison, false for the age comparison. Does nothing while
-// another run is in progress.
-void Vergleichen(kestrama::RunContext& ctx, bool mode);
+// Does nothing while another run is in progress.
+void Vergleichen(kestrama::RunContext& ctx, kestrama::CompareMode mode);
 
 }  // namespace common

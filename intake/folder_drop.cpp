@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <exception>
 #include <optional>
+#include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -12,6 +13,7 @@
 #include "intake/dropped_paths.h"
 #include "intake/list_fill.h"
 #include "intake/scan_dir.h"
+#include "intake/scan_result.h"
 #include "platform/error_reason.h"
 #include "platform/native_path.h"
 #include "run/run_context.h"
@@ -85,11 +87,11 @@ FileIdentity identityOfRoot(RunContext& ctx, const QByteArray& folder) {
     return identity.isValid() ? identity : kUnreadableIdentity;
 }
 
-void takeRoot(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
+void takeRoot(RunContext& ctx, const QByteArray& folder, Side side) {
     ComparisonList& list = ctx.list;
     // Which folder was dropped: the run refuses to work below a path that is another by then.
     const FileIdentity identity = identityOfRoot(ctx, folder);
-    if (leftDrop) {
+    if (side == Side::Left) {
         ctx.roots.LeftDir = folder;
         ctx.roots.LeftDirIdentity = identity;
         list.setHeaderText(int(ListColumn::LeftName), displayName(folder));
@@ -113,30 +115,40 @@ void showFileCount(RunContext& ctx) {
                           (count == 1 ? QStringLiteral(" Datei") : QStringLiteral(" Dateien")));
 }
 
-// Scans the folder and fills or merges the rows. False when the program is ending.
-bool fillFromFolder(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
-    const DropBusyState busy(ctx);
-    takeRoot(ctx, folder, leftDrop);
-    ResetFoundFiles();
+// How a fill ended: finished, or stopped because the program is ending; and the folders
+// its scan could not read.
+struct FillEnd {
+    bool finished = false;
+    std::vector<UnreadableFolder> unreadable;
+};
+
+// Scans the folder and fills or merges the rows. The scan lives only as long as this call:
+// its memory goes back before the busy state's end sorts the list.
+FillEnd scanAndFill(RunContext& ctx, const QByteArray& folder, Side side) {
     ctx.view.setProgress(25);
     common::SetStatus(ctx.view, 2,
                       QStringLiteral("Aufstellung der Dateien im betr. Verzeichnis läuft ..."));
-    if (!AAE::ScanDir(ctx, folder)) return false;
+    std::optional<ScanResult> scan = AAE::ScanDir(ctx, folder);
+    if (!scan) return {};
 
     ctx.view.setProgress(50);
     const QString filter = ctx.view.filterText();
     common::SetStatus(ctx.view, 2,
                       QStringLiteral("Eintragung der Dateien in die Vergleichsliste läuft ..."));
     const int prefixLength = int(folder.size());
-    const bool filled =
-        leftDrop ? fillLeft(ctx, prefixLength, filter) : mergeRight(ctx, prefixLength, filter);
-    // Nobody reads the paths after the fill: their memory goes back before the list sorts.
-    ReleaseFoundFiles();
-    if (!filled) return false;
+    const bool filled = side == Side::Left ? fillLeft(ctx, *scan, prefixLength, filter)
+                                           : mergeRight(ctx, *scan, prefixLength, filter);
+    if (!filled) return {};
 
     common::SetStatus(ctx.view, 2, QStringLiteral("Eintragung der Dateien abgeschlossen."));
     showFileCount(ctx);
-    return true;
+    return {true, std::move(scan->unreadable)};
+}
+
+FillEnd fillFromFolder(RunContext& ctx, const QByteArray& folder, Side side) {
+    const DropBusyState busy(ctx);
+    takeRoot(ctx, folder, side);
+    return scanAndFill(ctx, folder, side);
 }
 
 // Why a folder could not be read, as the synchronisation's error box says it.
@@ -146,14 +158,13 @@ QString unreadableReason(int code) {
     return errorReason(code);
 }
 
-void reportUnreadable(RunContext& ctx, const std::vector<QByteArray>& folders,
-                      const std::vector<int>& causes) {
+void reportUnreadable(RunContext& ctx, const std::vector<UnreadableFolder>& folders) {
     if (folders.empty()) return;
     QStringList lines{QStringLiteral(
         "Einige Verzeichnisse konnten nicht gelesen werden; ihre Dateien fehlen in der Liste:")};
     for (std::size_t k = 0; k < folders.size() && k < kUnreadableListed; ++k) {
-        lines << displayName(folders[k]);
-        const QString reason = k < causes.size() ? unreadableReason(causes[k]) : QString();
+        lines << displayName(folders[k].path);
+        const QString reason = unreadableReason(folders[k].cause);
         if (!reason.isEmpty()) lines << QStringLiteral("Grund: ") + reason;
     }
     if (folders.size() > kUnreadableListed) lines << QStringLiteral("...");
@@ -162,12 +173,13 @@ void reportUnreadable(RunContext& ctx, const std::vector<QByteArray>& folders,
 
 // fillFromFolder, except that a list that cannot take more names (or memory that runs out)
 // ends the fill instead of the program: the rows entered so far stay, whole and counted,
-// and a box tells that the list is not complete. False then, as when the program is ending.
-bool fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, bool leftDrop) {
+// and a box tells that the list is not complete. Not finished then, as when the program is
+// ending.
+FillEnd fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, Side side) {
     try {
-        return fillFromFolder(ctx, folder, leftDrop);
+        return fillFromFolder(ctx, folder, side);
     } catch (const std::exception&) {
-        ReleaseFoundFiles();
+        // The scan has gone with the stack: its memory is back before the box shows.
     }
     showFileCount(ctx);
     common::SetStatus(ctx.view, 2, QString());
@@ -177,34 +189,34 @@ bool fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, bool leftDro
                                                "Die übrigen Dateien dieses Verzeichnisses fehlen "
                                                "in der Liste; sie ist unvollständig."),
                                 MessageIcon::Warning));
-    return false;
+    return {};
 }
 
 }  // namespace
 
-void takeDroppedFolder(RunContext& ctx, const QMimeData& data, int x, int header1Width) {
+void takeDroppedFolder(RunContext& ctx, const QMimeData& data, Side side) {
     RunGuard::Scope run(ctx.guard);
     if (!run) return;  // another run is busy: the drop is ignored, silently
 
-    bool leftDrop = false;
+    // Only a folder taken as the left tree waits for the right one; any other drop (one
+    // without a folder too) may start the comparison.
+    bool leftFilled = false;
     bool finished = true;
     const QList<QByteArray> paths = droppedLocalPaths(data);
     if (!paths.isEmpty()) {
         const std::optional<QByteArray> folder = acceptedFolder(ctx, paths);
         if (!folder) return;
-        leftDrop = x < header1Width;
-        finished = fillOrRefuseTheRest(ctx, *folder, leftDrop);
-        const std::vector<QByteArray> unreadable = std::move(UnreadableDirs);
-        const std::vector<int> causes = std::move(UnreadableCauses);
-        ResetFoundFiles();
+        leftFilled = side == Side::Left;
+        const FillEnd fill = fillOrRefuseTheRest(ctx, *folder, side);
+        finished = fill.finished;
         returnFreedMemory();
-        if (finished) reportUnreadable(ctx, unreadable, causes);
+        if (finished) reportUnreadable(ctx, fill.unreadable);
     }
 
     // The comparison that may start now is a run of its own.
     run.release();
     common::EnableCompareBtn(ctx.view, true);
-    if (finished && !leftDrop) startImmediateComparison(ctx);
+    if (finished && !leftFilled) startImmediateComparison(ctx);
 }
 
 }  // namespace kestrama

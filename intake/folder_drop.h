@@ -1,15 +1,15 @@
 #pragma once
 
+#include "run/side.h"
+
 class QMimeData;
 
 namespace kestrama {
 
 struct RunContext;
 
-// What the list's drop handler (Form1::Liste_OLEDragDrop) does with a drop: takes the one
-// dropped folder as the left or right tree and fills the list from it. x is the drop position
-// in the list's viewport, header1Width the width of the first column, both in
-// device-independent pixels.
-void takeDroppedFolder(RunContext& ctx, const QMimeData& data, int x, int header1Width);
+// What a drop on one side of the list does (the window tells the side from where the drop
+// landed): takes the one dropped folder as that side's tree and fills the list from it.
+void takeDroppedFolder(RunContext& ctx, const QMimeData& data, Side side);
 
 }  // namespace kestrama

@@ -4,7 +4,7 @@
 
 #include "intake/file_date_text.h"
 #include "intake/right_merge_index.h"
-#include "intake/scan_dir.h"
+#include "intake/scan_result.h"
 #include "list/ascii_case.h"
 #include "platform/native_path.h"
 #include "run/pacer.h"
@@ -42,20 +42,17 @@ private:
 // The loop shared by fill and merge: progress, filter and yield rule for every found path;
 // take(i) handles each path that passes. False when the program is ending.
 template <typename Take>
-bool forEachFoundFile(RunContext& ctx, const QString& filterText, Take take) {
+bool forEachFoundFile(RunContext& ctx, const FoundFileList& files, const QString& filterText,
+                      Take take) {
     const PathFilter filter(filterText);
-    const int n = int(AAE::FoundFiles.size()) - 1;
+    const int n = int(files.size()) - 1;
     const bool yields = Pacer::givesTurns(ctx);
     for (int i = 1; i <= n; ++i) {
         ctx.view.setProgress(50.0 + 50.0 * double(i) / double(n));
-        if (filter.takesEverything() || filter.passes(AAE::FoundFiles[std::size_t(i)])) take(i);
+        if (filter.takesEverything() || filter.passes(files[std::size_t(i)])) take(i);
         if (i % kYieldEvery == 0 && yields && !ctx.yieldToUi()) return false;
     }
     return true;
-}
-
-QByteArray relativePath(int i, int prefixLength) {
-    return AAE::FoundFiles.relativePath(std::size_t(i), prefixLength);
 }
 
 // Names that differ only in letter case name one file only where a side's file system takes
@@ -77,19 +74,20 @@ bool oneFileInBothSpellings(RunContext& ctx, const QByteArray& leftName,
 // Writes a found file's right side into a row, or into a new row at the end (row -1).
 class RightRows {
 public:
-    explicit RightRows(ComparisonList& list) : list_(list) {}
+    RightRows(ComparisonList& list, const ScanResult& scan) : list_(list), scan_(scan) {}
     void enter(int row, int i, const QByteArray& name) {
         if (row < 0) {
             row = list_.size();
             list_.appendRow();
         }
         list_.setRightNative(row, name);
-        list_.setRightStamp(row, stamps_.format(FoundFileTimes[std::size_t(i)]));
-        list_.setRightFingerprint(row, FoundFileFingerprints[std::size_t(i)]);
+        list_.setRightStamp(row, stamps_.format(scan_.times[std::size_t(i)]));
+        list_.setRightFingerprint(row, scan_.fingerprints[std::size_t(i)]);
     }
 
 private:
     ComparisonList& list_;
+    const ScanResult& scan_;
     LocalStampFormatter stamps_;
 };
 
@@ -101,11 +99,11 @@ struct CaseVariant {
 
 // The merge's second pass, in scan order: a case variant joins a row only where it is that
 // file. False when the program is ending.
-bool placeCaseVariants(RunContext& ctx, RightMergeIndex& index, RightRows& rows,
-                       const std::vector<CaseVariant>& waiting, int prefixLength) {
+bool placeCaseVariants(RunContext& ctx, const FoundFileList& files, RightMergeIndex& index,
+                       RightRows& rows, const std::vector<CaseVariant>& waiting, int prefixLength) {
     const bool yields = Pacer::givesTurns(ctx);
     for (std::size_t k = 0; k < waiting.size(); ++k) {
-        const QByteArray name = relativePath(waiting[k].i, prefixLength);
+        const QByteArray name = files.relativePath(std::size_t(waiting[k].i), prefixLength);
         const int row = index.takeCaseVariant(waiting[k].folded, [&](int candidate) {
             return oneFileInBothSpellings(ctx, ctx.list.leftNative(candidate), name);
         });
@@ -117,28 +115,28 @@ bool placeCaseVariants(RunContext& ctx, RightMergeIndex& index, RightRows& rows,
 
 }  // namespace
 
-bool fillLeft(RunContext& ctx, int prefixLength, const QString& filter) {
+bool fillLeft(RunContext& ctx, const ScanResult& scan, int prefixLength, const QString& filter) {
     ComparisonList& list = ctx.list;
-    list.reserve(int(AAE::FoundFiles.size()) - 1);
+    list.reserve(int(scan.files.size()) - 1);
     LocalStampFormatter stamps;
     qint32 rowCounter = 0;
-    return forEachFoundFile(ctx, filter, [&](int i) {
+    return forEachFoundFile(ctx, scan.files, filter, [&](int i) {
         QUENSAMMLUNG::Increment(rowCounter);
         const int row = rowCounter - 1;  // always the end of the list
-        list.insertRow(row, relativePath(i, prefixLength));
-        list.setLeftStamp(row, stamps.format(FoundFileTimes[std::size_t(i)]));
-        list.setLeftFingerprint(row, FoundFileFingerprints[std::size_t(i)]);
+        list.insertRow(row, scan.files.relativePath(std::size_t(i), prefixLength));
+        list.setLeftStamp(row, stamps.format(scan.times[std::size_t(i)]));
+        list.setLeftFingerprint(row, scan.fingerprints[std::size_t(i)]);
     });
 }
 
-bool mergeRight(RunContext& ctx, int prefixLength, const QString& filter) {
-    RightRows rows(ctx.list);
+bool mergeRight(RunContext& ctx, const ScanResult& scan, int prefixLength, const QString& filter) {
+    RightRows rows(ctx.list, scan);
     RightMergeIndex index(ctx.list);
     // First pass, in the loop of progress and yields: exact names, and files no row can
     // take. Files that only a case variant could take wait for the second pass.
     std::vector<CaseVariant> waiting;
-    const bool finished = forEachFoundFile(ctx, filter, [&](int i) {
-        const QByteArray name = relativePath(i, prefixLength);
+    const bool finished = forEachFoundFile(ctx, scan.files, filter, [&](int i) {
+        const QByteArray name = scan.files.relativePath(std::size_t(i), prefixLength);
         QByteArray folded = RightMergeIndex::foldedName(name);
         int row = -1;
         switch (index.matchExactly(name, folded, row)) {
@@ -153,7 +151,7 @@ bool mergeRight(RunContext& ctx, int prefixLength, const QString& filter) {
                 break;
         }
     });
-    return finished && placeCaseVariants(ctx, index, rows, waiting, prefixLength);
+    return finished && placeCaseVariants(ctx, scan.files, index, rows, waiting, prefixLength);
 }
 
 }  // namespace kestrama

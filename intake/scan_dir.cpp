@@ -4,32 +4,7 @@
 
 #include "run/run_context.h"
 
-namespace AAE {
-
-kestrama::FoundFileList FoundFiles;
-
-}  // namespace AAE
-
 namespace kestrama {
-
-std::vector<qint64> FoundFileTimes{0};
-std::vector<FileFingerprint> FoundFileFingerprints{0};
-std::vector<QByteArray> UnreadableDirs;
-std::vector<int> UnreadableCauses;
-
-void ResetFoundFiles() {
-    ReleaseFoundFiles();
-    std::vector<QByteArray>().swap(UnreadableDirs);
-    std::vector<int>().swap(UnreadableCauses);
-}
-
-void ReleaseFoundFiles() {
-    // Fresh containers give the memory of a large scan back.
-    AAE::FoundFiles = FoundFileList();
-    std::vector<qint64>{0}.swap(FoundFileTimes);
-    std::vector<FileFingerprint>{0}.swap(FoundFileFingerprints);
-}
-
 namespace {
 
 // A directory's path for the system calls: no trailing '/', which would make the system
@@ -39,19 +14,19 @@ QByteArray withoutTrailingSlash(const QByteArray& path) {
 }
 
 }  // namespace
-
 }  // namespace kestrama
 
 namespace AAE {
 
 using namespace kestrama;
 
-bool ScanDir(RunContext& ctx, const QByteArray& path) {
+std::optional<ScanResult> ScanDir(RunContext& ctx, const QByteArray& path) {
     // What the lister reads ahead for this walk ends with it, however it ends.
     struct WalkEnd {
         DirectoryLister& lister;
         ~WalkEnd() { lister.endWalk(); }
     } walkEnd{ctx.directories};
+    ScanResult found;
     // An explicit stack instead of recursion, in the same order: a very deep tree cannot
     // exhaust the call stack. Each directory is read to its end before the next one opens.
     std::vector<QByteArray> pending{withoutTrailingSlash(path)};
@@ -62,26 +37,23 @@ bool ScanDir(RunContext& ctx, const QByteArray& path) {
         const QByteArray prefix = directory.endsWith('/') ? directory : directory + '/';
 
         // Subdirectories go on the stack in listed order, so the one listed last comes first.
-        FoundFiles.enterFolder(prefix);
+        found.files.enterFolder(prefix);
         errno = 0;
         const bool read = ctx.directories.list(directory, isRoot, [&](DirectoryEntry& entry) {
             if (entry.name.startsWith('.')) return;
             if (entry.kind == DirectoryEntry::Kind::Directory) {
                 pending.push_back(prefix + entry.name);
             } else {
-                FoundFiles.addFile(entry.name);
-                FoundFileTimes.push_back(entry.modified);
-                FoundFileFingerprints.push_back(entry.fingerprint);
+                found.files.addFile(entry.name);
+                found.times.push_back(entry.modified);
+                found.fingerprints.push_back(entry.fingerprint);
             }
         });
-        if (!read) {
-            UnreadableCauses.push_back(errno);
-            UnreadableDirs.push_back(directory);
-        }
+        if (!read) found.unreadable.push_back({directory, errno});
         isRoot = false;
-        if (!ctx.yieldToUi()) return false;
+        if (!ctx.yieldToUi()) return std::nullopt;
     }
-    return true;
+    return found;  // moved out, never copied
 }
 
 }  // namespace AAE

@@ -39,6 +39,12 @@ namespace {
 // Design positions in pixels (twips divided by 15).
 constexpr QSize kClientSize(573, 403);
 
+// The comparison mode an option selects.
+constexpr kestrama::CompareMode modeOf(Form1::CompModeOptIndex option) {
+    return option == Form1::CompModeOptIndex::Binary ? kestrama::CompareMode::Binary
+                                                     : kestrama::CompareMode::Age;
+}
+
 template <typename Service, typename Real>
 Service* orOwn(Service* given, std::unique_ptr<Service>& owned) {
     if (given) return given;
@@ -116,27 +122,29 @@ void Form1::createList() {
 
 // The buttons, the mode options and the filter box below the list.
 void Form1::createCommandControls() {
-    const auto makeButton = [this](int index, const char* caption, QRect geometry) {
+    const auto makeButton = [this](BtnIndex index, const char* caption, QRect geometry) {
         auto* button = new QPushButton(QString::fromUtf8(caption), this);
-        button->setObjectName(QStringLiteral("Btn%1").arg(index));
+        button->setObjectName(QStringLiteral("Btn%1").arg(int(index)));
         button->setGeometry(geometry);
         button->setAutoDefault(false);
         Btn[std::size_t(index)] = button;
     };
-    makeButton(8, "&Vergleich", {280, 320, 69, 25});
-    makeButton(7, "&Abgleich", {352, 320, 69, 25});
-    makeButton(10, "&Hilfe", {436, 320, 41, 25});
-    makeButton(0, "&Info", {480, 320, 41, 25});
-    makeButton(9, "&Ende", {524, 320, 41, 25});
+    makeButton(BtnIndex::Compare, "&Vergleich", {280, 320, 69, 25});
+    makeButton(BtnIndex::Synchronise, "&Abgleich", {352, 320, 69, 25});
+    makeButton(BtnIndex::Help, "&Hilfe", {436, 320, 41, 25});
+    makeButton(BtnIndex::Info, "&Info", {480, 320, 41, 25});
+    makeButton(BtnIndex::End, "&Ende", {524, 320, 41, 25});
 
     // A little wider than the design (93) so that the captions are not cut; they still end
     // before the compare button.
-    CompModeOpt[1] = new QRadioButton(QStringLiteral("Al&tersvergleich"), this);
-    CompModeOpt[1]->setGeometry(168, 320, 108, 25);
-    CompModeOpt[0] = new QRadioButton(QStringLiteral("&Binärvergleich"), this);
-    CompModeOpt[0]->setGeometry(168, 348, 108, 25);
-    for (int i = 0; i < 2; ++i)
-        CompModeOpt[std::size_t(i)]->setObjectName(QStringLiteral("CompModeOpt%1").arg(i));
+    const auto makeOption = [this](CompModeOptIndex index, const QString& caption, int y) {
+        auto* option = new QRadioButton(caption, this);
+        option->setObjectName(QStringLiteral("CompModeOpt%1").arg(int(index)));
+        option->setGeometry(168, y, 108, 25);
+        CompModeOpt[std::size_t(index)] = option;
+    };
+    makeOption(CompModeOptIndex::Age, QStringLiteral("Al&tersvergleich"), 320);
+    makeOption(CompModeOptIndex::Binary, QStringLiteral("&Binärvergleich"), 348);
 
     Text2 = new QLabel(QStringLiteral("Filter:"), this);
     Text2->setObjectName(QStringLiteral("Text2"));
@@ -192,8 +200,15 @@ void Form1::createHiddenSettings() {
 }
 
 void Form1::setTabOrder() {
-    QWidget* order[] = {Liste,    CompModeOpt[1], CompModeOpt[0], Btn[8], Btn[7],
-                        FilterTB, Btn[10],        Btn[0],         Btn[9]};
+    QWidget* order[] = {Liste,
+                        modeOption(CompModeOptIndex::Age),
+                        modeOption(CompModeOptIndex::Binary),
+                        button(BtnIndex::Compare),
+                        button(BtnIndex::Synchronise),
+                        FilterTB,
+                        button(BtnIndex::Help),
+                        button(BtnIndex::Info),
+                        button(BtnIndex::End)};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
     Sbar->setFocusPolicy(Qt::NoFocus);
@@ -203,15 +218,15 @@ void Form1::setTabOrder() {
 }
 
 void Form1::connectEvents() {
-    for (int i = 0; i < int(Btn.size()); ++i) {
-        if (!Btn[std::size_t(i)]) continue;
-        connect(Btn[std::size_t(i)], &QPushButton::clicked, this,
-                [this, i] { Btn_Click(qint16(i)); });
+    for (std::size_t i = 0; i < Btn.size(); ++i) {
+        if (!Btn[i]) continue;
+        const auto index = BtnIndex(i);
+        connect(Btn[i], &QPushButton::clicked, this, [this, index] { Btn_Click(index); });
     }
     // toggled, not clicked: the handlers must also run when the load sets the values.
-    for (int i = 0; i < 2; ++i) {
-        connect(CompModeOpt[std::size_t(i)], &QRadioButton::toggled, this, [this, i](bool checked) {
-            if (checked) CompModeOpt_Click(qint16(i));
+    for (const CompModeOptIndex index : {CompModeOptIndex::Binary, CompModeOptIndex::Age}) {
+        connect(modeOption(index), &QRadioButton::toggled, this, [this, index](bool checked) {
+            if (checked) CompModeOpt_Click(index);
         });
     }
     connect(ToolTipCheck, &QCheckBox::stateChanged, this, [this] { ToolTipCheck_Click(); });
@@ -234,7 +249,7 @@ void Form1::connectEvents() {
 void Form1::Form_Load() {
     setWindowTitle(kestrama::productName());
     ToolTipCheck->setChecked(true);
-    CompModeOpt[0]->setChecked(true);
+    modeOption(CompModeOptIndex::Binary)->setChecked(true);
     InitListe();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -246,21 +261,21 @@ kestrama::RunContext Form1::runContext() {
             guard_, roots_, *directories_, *contents_,  *files_};
 }
 
-void Form1::Btn_Click(qint16 index) {
+void Form1::Btn_Click(BtnIndex index) {
     switch (index) {
-        case 0:
+        case BtnIndex::Info:
             showInfoForm();
             break;
-        case 7:
+        case BtnIndex::Synchronise:
             Abgleichen();
             break;
-        case 8:
+        case BtnIndex::Compare:
             Vergleichen();
             break;
-        case 9:
+        case BtnIndex::End:
             endProgram();
             break;
-        case 10: {
+        case BtnIndex::Help: {
             QString file;
             QUENSAMMLUNG::ShowHelp(*prompter_, *shell_, file, false);
             break;
@@ -270,13 +285,13 @@ void Form1::Btn_Click(qint16 index) {
     }
 }
 
-void Form1::CompModeOpt_Click(qint16 index) {
-    Btn[7]->setEnabled(index == 1);
+void Form1::CompModeOpt_Click(CompModeOptIndex index) {
+    button(BtnIndex::Synchronise)->setEnabled(kestrama::synchronisationAllowed(modeOf(index)));
 }
 
 void Form1::ToolTipCheck_Click() {
-    const Qt::CheckState state = ToolTipCheck->checkState();
-    LoadToolTips(state == Qt::Unchecked ? 0 : state == Qt::Checked ? 1 : 2);
+    // A grey box shows them too.
+    LoadToolTips(ToolTipCheck->checkState() != Qt::Unchecked);
 }
 
 void Form1::Image2_Click() {
@@ -293,8 +308,13 @@ void Form1::Liste_ItemClick(int row) {
 }
 
 void Form1::Liste_OLEDragDrop(const QMimeData& data, int x) {
+    // Left of the first column's right edge is the left side.
+    dropOnSide(data, x < Liste->headerWidth(0) ? kestrama::Side::Left : kestrama::Side::Right);
+}
+
+void Form1::dropOnSide(const QMimeData& data, kestrama::Side side) {
     kestrama::RunContext ctx = runContext();
-    takeDroppedFolder(ctx, data, x, Liste->headerWidth(0));
+    takeDroppedFolder(ctx, data, side);
 }
 
 void Form1::InitListe() {
@@ -303,7 +323,7 @@ void Form1::InitListe() {
 
 void Form1::Vergleichen() {
     kestrama::RunContext ctx = runContext();
-    common::Vergleichen(ctx, CompModeOpt[0]->isChecked());
+    common::Vergleichen(ctx, selectedCompareMode());
 }
 
 void Form1::Abgleichen() {
@@ -343,7 +363,7 @@ void Form1::setPanelText(int panel, const QString& text) {
 }
 
 void Form1::setCompareButtonEnabled(bool enabled) {
-    Btn[8]->setEnabled(enabled);
+    button(BtnIndex::Compare)->setEnabled(enabled);
 }
 
 void Form1::setProgress(double percent) {
@@ -370,6 +390,7 @@ int Form1::immediateStartCheckValue() const {
     return int(SofortStartCheck->checkState());
 }
 
-bool Form1::binaryModeSelected() const {
-    return CompModeOpt[0]->isChecked();
+kestrama::CompareMode Form1::selectedCompareMode() const {
+    return modeOption(CompModeOptIndex::Binary)->isChecked() ? kestrama::CompareMode::Binary
+                                                             : kestrama::CompareMode::Age;
 }

@@ -9,6 +9,7 @@
 #include "platform/run_view.h"
 #include "run/root_paths.h"
 #include "run/run_guard.h"
+#include "run/side.h"
 
 class QCheckBox;
 class QLabel;
@@ -54,22 +55,30 @@ class Form1 final : public QWidget, public kestrama::RunView {
     Q_OBJECT
 
 public:
+    // The design indices of the indexed controls. A control's object name is its array's
+    // name followed by its index ("Btn8", "CompModeOpt1"); the tests find controls by it.
+    enum class BtnIndex : qint16 { Info = 0, Synchronise = 7, Compare = 8, End = 9, Help = 10 };
+    enum class CompModeOptIndex : qint16 { Binary = 0, Age = 1 };
+
     explicit Form1(const kestrama::PlatformServices& services = {});
     ~Form1() override;
 
     // Event handlers, named after the controls they belong to.
-    void Btn_Click(qint16 index);
-    void CompModeOpt_Click(qint16 index);
+    void Btn_Click(BtnIndex index);
+    void CompModeOpt_Click(CompModeOptIndex index);
     void ToolTipCheck_Click();
     void Image2_Click();
     void Liste_ColumnClick(int n);
     void Liste_ItemClick(int row);
+    // x is the drop position in the list's viewport; it tells the side.
     void Liste_OLEDragDrop(const QMimeData& data, int x);
 
     // Methods of the window.
     void InitListe();
-    void LoadToolTips(qint16 show);
+    void LoadToolTips(bool show);
     void Abgleichen();
+    // What a drop on that side of the list does; the program start drops its folders here.
+    void dropOnSide(const QMimeData& data, kestrama::Side side);
 
     // What the runs and the tests work with.
     kestrama::ComparisonList& list() { return list_; }
@@ -86,7 +95,7 @@ public:
     QString filterText() const override;
     int speedCheckValue() const override;
     int immediateStartCheckValue() const override;
-    bool binaryModeSelected() const override;
+    kestrama::CompareMode selectedCompareMode() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -104,6 +113,10 @@ private:
     void Vergleichen();
     void showInfoForm();
     void endProgram();
+    QPushButton* button(BtnIndex index) const { return Btn[std::size_t(index)]; }
+    QRadioButton* modeOption(CompModeOptIndex index) const {
+        return CompModeOpt[std::size_t(index)];
+    }
 
     // Platform services: the ones given, or the real ones owned here.
     std::unique_ptr<kestrama::MessagePrompter> ownPrompter_;

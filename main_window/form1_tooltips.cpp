@@ -9,7 +9,7 @@
 #include "main_window/status_bar.h"
 #include "platform/message_prompter.h"
 
-void Form1::LoadToolTips(qint16 show) {
+void Form1::LoadToolTips(bool show) {
     const struct {
         QWidget* control;
         QString text;
@@ -18,18 +18,21 @@ void Form1::LoadToolTips(qint16 show) {
          QStringLiteral(
              "Die zu vergleichenden Verzeichnisse zunächst in die linke und dann in die rechte "
              "Spalte ziehen.")},
-        {Btn[7], QStringLiteral("Führt den Datenabgleich abhängig von der Relationsliste durch.")},
-        {Btn[8], QStringLiteral("Startet den Vergleich der Dateien in den beiden Verzeichnissen.")},
-        {Btn[9], QStringLiteral("Beendet das Programm.")},
-        {Btn[10], QStringLiteral("Gibt Zusatzinfos über das Programm")},
+        {button(BtnIndex::Synchronise),
+         QStringLiteral("Führt den Datenabgleich abhängig von der Relationsliste durch.")},
+        {button(BtnIndex::Compare),
+         QStringLiteral("Startet den Vergleich der Dateien in den beiden Verzeichnissen.")},
+        {button(BtnIndex::End), QStringLiteral("Beendet das Programm.")},
+        {button(BtnIndex::Help), QStringLiteral("Gibt Zusatzinfos über das Programm")},
         {Pbar, QStringLiteral("Zeigt den aktuellen Verarbeitungsstand an.")},
         {Sbar->panel(1), QStringLiteral("Anzahl der Dateien in der Liste.")},
         {Sbar->panel(2), QStringLiteral("Programmstatus und Hinweise für den Anwender.")},
         {ToolTipCheck, QStringLiteral("Schaltet die Tooltips ein oder aus")},
         {SpeedCheck, QStringLiteral("Erhöht die Performance von ") + kestrama::productName() +
                          QStringLiteral(" zu Lasten anderer Tasks.")},
-        {CompModeOpt[0], QStringLiteral("Wählt den binären Vergleichsmodus")},
-        {CompModeOpt[1], QStringLiteral("Wählt den versionsbezogenen Vergleichsmodus")},
+        {modeOption(CompModeOptIndex::Binary), QStringLiteral("Wählt den binären Vergleichsmodus")},
+        {modeOption(CompModeOptIndex::Age),
+         QStringLiteral("Wählt den versionsbezogenen Vergleichsmodus")},
     };
-    for (const auto& entry : table) entry.control->setToolTip(show != 0 ? entry.text : QString());
+    for (const auto& entry : table) entry.control->setToolTip(show ? entry.text : QString());
 }

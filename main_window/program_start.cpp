@@ -4,7 +4,6 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
-#include <limits>
 
 #include "platform/german_translation.h"
 #include "platform/message_prompter.h"
@@ -12,11 +11,6 @@
 
 namespace kestrama {
 namespace {
-
-// Drop positions: the left edge of the list, and a point right of the first column,
-// wherever that ends.
-constexpr int kLeftHalf = 0;
-constexpr int kRightHalf = std::numeric_limits<int>::max();
 
 // What a file manager sends for one dragged folder: its file URL, the name's bytes
 // percent-encoded, so that the drop takes them back exactly.
@@ -26,9 +20,9 @@ std::unique_ptr<QMimeData> folderDropData(const QByteArray& absolutePath) {
     return data;
 }
 
-// One folder of the command line, dropped at x. False once the program is ending.
+// One folder of the command line, dropped on that side. False once the program is ending.
 bool dropFolder(Form1& window, const QByteArray& argument, const QByteArray& workingDirectory,
-                int x) {
+                Side side) {
     if (window.runGuard().stopRequested()) return false;
     const QByteArray path = absoluteFolderPath(argument, workingDirectory);
     if (path.isEmpty()) {
@@ -38,15 +32,15 @@ bool dropFolder(Form1& window, const QByteArray& argument, const QByteArray& wor
         return true;
     }
     const std::unique_ptr<QMimeData> data = folderDropData(path);
-    window.Liste_OLEDragDrop(*data, x);
+    window.dropOnSide(*data, side);
     return true;
 }
 
 void dropStartFolders(Form1& window, const QList<QByteArray>& folders,
                       const QByteArray& workingDirectory) {
     if (folders.isEmpty()) return;
-    if (!dropFolder(window, folders[0], workingDirectory, kLeftHalf)) return;
-    if (folders.size() > 1) dropFolder(window, folders[1], workingDirectory, kRightHalf);
+    if (!dropFolder(window, folders[0], workingDirectory, Side::Left)) return;
+    if (folders.size() > 1) dropFolder(window, folders[1], workingDirectory, Side::Right);
 }
 
 void setApplicationIdentity() {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/compare_mode.h"
+
 namespace kestrama {
 
 // What a long run may see and change of the main window: the status panels, the progress
@@ -22,8 +24,7 @@ public:
     // Check box values: 0 unchecked, 1 checked, 2 grey.
     virtual int speedCheckValue() const = 0;
     virtual int immediateStartCheckValue() const = 0;
-    // True while the binary comparison is selected.
-    virtual bool binaryModeSelected() const = 0;
+    virtual CompareMode selectedCompareMode() const = 0;
 };
 
 }  // namespace kestrama

@@ -4,6 +4,7 @@
 #include "support/comparison_fixture.h"
 #include "support/test_registry.h"
 
+using kestrama::CompareMode;
 using kestrama::ContentComparison;
 using kestrama::ContentRelation;
 using kestrama::Pace;
@@ -106,7 +107,7 @@ private Q_SLOTS:
             QCOMPARE(f.marker(0), QStringLiteral("XX"));
         };
 
-        f.run(true);
+        f.run(CompareMode::Binary);
 
         QCOMPARE(f.marker(0), QStringLiteral("="));
         QCOMPARE(f.yield.count > 0, !speedCheck);
@@ -124,7 +125,7 @@ private Q_SLOTS:
         f.addRow("big", "big");
         f.yield.onYield = [&](int) { f.guard.requestStop(); };
 
-        f.run(true);
+        f.run(CompareMode::Binary);
 
         QCOMPARE(f.yield.count, 1);
         QCOMPARE(f.marker(0), QStringLiteral("XX"));

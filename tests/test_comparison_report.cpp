@@ -6,6 +6,7 @@
 #include "support/comparison_fixture.h"
 #include "support/test_registry.h"
 
+using kestrama::CompareMode;
 using kestrama::ComparisonOutcome;
 using kestrama::MessageAnswer;
 using kestrama::testing::ComparisonFixture;
@@ -36,7 +37,7 @@ ComparisonOutcome binaryOutcome(qint32 n, qint32 orphans, qint32 unreadable, qin
 
 ComparisonOutcome ageOutcome(qint32 n, qint32 orphans, qint32 differ, qint32 same) {
     ComparisonOutcome o;
-    o.binary = false;
+    o.mode = CompareMode::Age;
     o.rowCount = n;
     o.orphans = orphans;
     o.ageDiffers = differ;
@@ -173,7 +174,7 @@ private Q_SLOTS:
         f.clipboard.texts << "unverändert";
         f.prompter.script({answer});
 
-        f.run(true);
+        f.run(CompareMode::Binary);
 
         QCOMPARE(f.prompter.asked.size(), 1);
         const kestrama::MessageRequest& box = f.prompter.asked.first();

@@ -9,6 +9,7 @@
 #include "support/comparison_fixture.h"
 #include "support/test_registry.h"
 
+using kestrama::CompareMode;
 using kestrama::testing::ComparisonFixture;
 
 namespace {
@@ -87,7 +88,7 @@ private Q_SLOTS:
         f.left.addFile("dir", "x");
         f.right.addDir("dir");
 
-        f.run(true);
+        f.run(CompareMode::Binary);
 
         for (int row = 0; row < int(std::size(cases)); ++row) {
             const auto& c = cases[row];
@@ -131,7 +132,7 @@ private Q_SLOTS:
         for (const auto& c : cases) f.addRow(c.left, c.right, c.leftStamp, c.rightStamp);
         f.roots = {};
 
-        f.run(false);
+        f.run(CompareMode::Age);
 
         for (int row = 0; row < int(std::size(cases)); ++row)
             QVERIFY2(f.marker(row) == QLatin1String(cases[row].marker), cases[row].left);
@@ -182,7 +183,7 @@ private Q_SLOTS:
             };
         if (fault == "error") f.reader.failingPath = rightPath;
 
-        f.run(true);
+        f.run(CompareMode::Binary);
 
         QCOMPARE(f.marker(0), QStringLiteral("!"));
         QVERIFY(f.reader.openPaths.isEmpty());
@@ -210,7 +211,7 @@ private Q_SLOTS:
         f.reader.afterRead = [&](const QByteArray& path) {
             if (grows && path == leftPath) QVERIFY(QFile(f.right.path("f")).resize(101));
         };
-        f.run(true);
+        f.run(CompareMode::Binary);
         QTEST(f.marker(0), "marker");
         QCOMPARE(f.reader.reads[leftPath], QList<qint64>{100});
         QVERIFY(f.reader.openPaths.isEmpty());
@@ -224,12 +225,12 @@ private Q_SLOTS:
         f.left.addFile("sub/a.txt", "same");
         f.right.addFile("sub/a.txt", "same");
         f.addRow("sub/a.txt", "sub/a.txt");
-        f.run(true);
+        f.run(CompareMode::Binary);
         QCOMPARE(f.marker(0), QStringLiteral("="));
 
         QVERIFY(QDir(f.right.root()).rename("sub", "old"));
         f.right.addFile("sub/a.txt", "diff");
-        f.run(true);
+        f.run(CompareMode::Binary);
         QCOMPARE(f.marker(0), QStringLiteral("<>"));
     }
 
@@ -268,7 +269,7 @@ private Q_SLOTS:
             f.addRow(c.name, c.name);
         }
 
-        f.run(true);
+        f.run(CompareMode::Binary);
 
         for (int row = 0; row < int(std::size(cases)); ++row)
             QVERIFY2(f.marker(row) == QLatin1String(cases[row].marker), cases[row].name);
@@ -305,7 +306,7 @@ private Q_SLOTS:
             if (speedSetAtFirstYield) f.view.speedCheck = true ? 1 : 0;
         };
 
-        f.run(false);
+        f.run(CompareMode::Age);
 
         QCOMPARE(f.yield.count, yields);
         QCOMPARE(f.marker(24), QStringLiteral("="));
@@ -321,7 +322,7 @@ private Q_SLOTS:
             if (turn == 2) f.guard.requestStop();
         };
 
-        f.run(false);
+        f.run(CompareMode::Age);
 
         QCOMPARE(f.yield.count, 2);
         QCOMPARE(f.marker(15), QStringLiteral("="));
@@ -351,7 +352,7 @@ private Q_SLOTS:
             if (turn == stopAtYield) f.guard.requestStop();
         };
 
-        f.run(false);
+        f.run(CompareMode::Age);
 
         QVERIFY(notices.size() <= 4);  // far fewer than the yields, let alone the rows
         QList<bool> told(rowsMarked, false);
@@ -368,7 +369,7 @@ private Q_SLOTS:
         f.addRow("n", "");
         kestrama::RunGuard::Scope other(f.guard);
 
-        f.run(true);
+        f.run(CompareMode::Binary);
 
         QCOMPARE(f.marker(0), QStringLiteral("XX"));
         QVERIFY(f.prompter.asked.isEmpty());
@@ -392,7 +393,7 @@ private Q_SLOTS:
         QFETCH(QString, marker);
         ComparisonFixture f;
         f.addRow("only left", "");
-        f.view.binaryMode = binary;
+        f.view.mode = binary ? CompareMode::Binary : CompareMode::Age;
         f.view.immediateStart = start == "immediate" ? 1 : 0;
 
         kestrama::RunContext ctx = f.context();

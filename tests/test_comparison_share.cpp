@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         kestrama::RunContext ctx = f.context();
         ctx.requestsInFlight = 4;
-        common::Vergleichen(ctx, true);
+        common::Vergleichen(ctx, kestrama::CompareMode::Binary);
 
         for (int row = 0; row < int(std::size(kRows)); ++row)
             QCOMPARE(f.marker(row), QString::fromUtf8(kRows[row].marker));
@@ -134,7 +134,7 @@ private Q_SLOTS:
 
         kestrama::RunContext ctx = f.context();
         ctx.requestsInFlight = 4;
-        common::Vergleichen(ctx, true);
+        common::Vergleichen(ctx, kestrama::CompareMode::Binary);
 
         for (int row = 0; row < int(std::size(kRows)); ++row) QCOMPARE(f.marker(row), "XX");
         QCOMPARE(share.openedAfterStop.load(), 0);

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "intake/file_date_text.h"
@@ -20,16 +21,6 @@ using Kind = kestrama::DirectoryEntry::Kind;
 
 namespace {
 
-QByteArrayList relativeFoundFiles(const QByteArray& root) {
-    QByteArrayList found;
-    for (std::size_t i = 1; i < AAE::FoundFiles.size(); ++i) {
-        const QByteArray& full = AAE::FoundFiles[i];
-        found << (full.startsWith(root + '/') ? full.mid(root.size() + 1)
-                                              : "outside the root: " + full);
-    }
-    return found;
-}
-
 QByteArrayList sorted(QByteArrayList list) {
     std::sort(list.begin(), list.end());
     return list;
@@ -43,10 +34,22 @@ class ScanTest : public QObject {
 private:
     kestrama::testing::InterceptingLister lister_;
     std::unique_ptr<kestrama::testing::RunFixture> f_;
+    std::optional<kestrama::ScanResult> found_;  // the last scan's
 
     bool scan(const QByteArray& path) {
         kestrama::RunContext ctx = f_->context();
-        return AAE::ScanDir(ctx, path);
+        found_ = AAE::ScanDir(ctx, path);
+        return found_.has_value();
+    }
+    // The paths the last scan found, relative to root.
+    QByteArrayList relativeFoundFiles(const QByteArray& root) const {
+        QByteArrayList found;
+        for (std::size_t i = 1; i < found_->files.size(); ++i) {
+            const QByteArray& full = found_->files[i];
+            found << (full.startsWith(root + '/') ? full.mid(root.size() + 1)
+                                                  : "outside the root: " + full);
+        }
+        return found;
     }
 
 private Q_SLOTS:
@@ -56,7 +59,7 @@ private Q_SLOTS:
         lister_.listed.clear();
         f_ = std::make_unique<kestrama::testing::RunFixture>();
         f_->directories = &lister_;
-        kestrama::ResetFoundFiles();
+        found_.reset();
     }
     void cleanup() { f_.reset(); }
 
@@ -71,7 +74,9 @@ private Q_SLOTS:
         lister_.scripted["/R/Y/Z"] = {{"z1", Kind::File, 0}};
         QVERIFY(scan("/R/"));
         QCOMPARE(relativeFoundFiles("/R"), QByteArrayList({"a", "b", "Y/y1", "Y/Z/z1", "X/x1"}));
-        QCOMPARE(AAE::FoundFiles[0], QByteArray());
+        QCOMPARE(found_->files[0], QByteArray());
+        QCOMPARE(found_->times.size(), found_->files.size());
+        QCOMPARE(found_->fingerprints.size(), found_->files.size());
         QCOMPARE(lister_.listed, QByteArrayList({"/R", "/R/Y", "/R/Y/Z", "/R/X"}));
         QCOMPARE(f_->yield.count, 4);  // one turn per directory, however many files it holds
     }
@@ -101,18 +106,16 @@ private Q_SLOTS:
 
         const QByteArrayList expected = {"a.b", "link-to-file", "readonly", "sub/deep/f"};
         for (const QByteArray& given : {root, root + '/'}) {
-            kestrama::ResetFoundFiles();
             QVERIFY(scan(given));
             QCOMPARE(sorted(relativeFoundFiles(root)), expected);
         }
         ::close(sock);
-        QVERIFY(kestrama::UnreadableDirs.empty());
+        QVERIFY(found_->unreadable.empty());
 
         // A link to a regular file carries the time of the file it points to.
-        const auto link =
-            std::find(AAE::FoundFiles.begin(), AAE::FoundFiles.end(), root + "/link-to-file");
-        QCOMPARE(common::FileDateText(
-                     kestrama::FoundFileTimes[std::size_t(link - AAE::FoundFiles.begin())]),
+        const kestrama::FoundFileList& files = found_->files;
+        const auto link = std::find(files.begin(), files.end(), root + "/link-to-file");
+        QCOMPARE(common::FileDateText(found_->times[std::size_t(link - files.begin())]),
                  QStringLiteral("2001.03.05 21:07:04"));
     }
 
@@ -129,7 +132,7 @@ private Q_SLOTS:
     void emptyRootAndDeepNesting() {
         kestrama::testing::TempTree tree;
         QVERIFY(scan(tree.nativeRoot()));
-        QCOMPARE(AAE::FoundFiles.size(), std::size_t(1));
+        QCOMPARE(found_->files.size(), std::size_t(1));
         QCOMPARE(f_->yield.count, 1);
 
         tree.addFile("1/2/3/4/5/leaf");
@@ -149,7 +152,9 @@ private Q_SLOTS:
         QVERIFY(scan(tree.nativeRoot()));
         QCOMPARE(sorted(relativeFoundFiles(tree.nativeRoot())),
                  QByteArrayList({"good/kept", "top"}));
-        QCOMPARE(kestrama::UnreadableDirs, std::vector<QByteArray>{tree.nativeRoot() + "/bad"});
+        QCOMPARE(found_->unreadable.size(), std::size_t(1));
+        QCOMPARE(found_->unreadable[0].path, tree.nativeRoot() + "/bad");
+        QCOMPARE(found_->unreadable[0].cause, EACCES);
     }
 
     void stopsWhenTheProgramEnds() {

@@ -98,11 +98,11 @@ std::vector<QString> stableSorted(const std::vector<QByteArray>& names, bool des
     return shown;
 }
 
-void dropFolder(RunFixture& run, const QString& folder, bool left) {
+void dropFolder(RunFixture& run, const QString& folder, kestrama::Side side) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(folder)});
     kestrama::RunContext ctx = run.context();
-    kestrama::takeDroppedFolder(ctx, data, left ? 0 : 500, 100);
+    kestrama::takeDroppedFolder(ctx, data, side);
 }
 
 }  // namespace
@@ -185,12 +185,12 @@ private Q_SLOTS:
             rightNames.insert(both);
             rightNames.insert(rightOnly);
         }
-        dropFolder(run, run.left.root(), true);
+        dropFolder(run, run.left.root(), kestrama::Side::Left);
 
         int rebuilds = 0;
         for (int drop = 0; drop < 8; ++drop) {
             const char* before = run.list.leftNativeView(run.list.size() - 1).leaf().data();
-            dropFolder(run, run.right.root(), false);
+            dropFolder(run, run.right.root(), kestrama::Side::Right);
             if (run.list.leftNativeView(run.list.size() - 1).leaf().data() != before) ++rebuilds;
 
             std::set<QString> shownLeft, shownRight;

@@ -116,10 +116,10 @@ private Q_SLOTS:
         QVERIFY(!btn(7)->isEnabled());
         child<QRadioButton>("CompModeOpt1")->click();
         QVERIFY(btn(7)->isEnabled());
-        QVERIFY(!w_.form->binaryModeSelected());
+        QCOMPARE(w_.form->selectedCompareMode(), kestrama::CompareMode::Age);
         child<QRadioButton>("CompModeOpt0")->click();
         QVERIFY(!btn(7)->isEnabled());
-        QVERIFY(w_.form->binaryModeSelected());
+        QCOMPARE(w_.form->selectedCompareMode(), kestrama::CompareMode::Binary);
         QVERIFY(btn(8)->isEnabled());
     }
 
@@ -139,7 +139,7 @@ private Q_SLOTS:
                 "Die zu vergleichenden Verzeichnisse zunächst in die linke und dann in die rechte "
                 "Spalte ziehen."));
 
-        w_.form->LoadToolTips(0);
+        w_.form->LoadToolTips(false);
         for (QWidget* w :
              {static_cast<QWidget*>(btn(7)), static_cast<QWidget*>(btn(10)),
               static_cast<QWidget*>(panel(1)), static_cast<QWidget*>(child<QProgressBar>("Pbar")),
@@ -147,7 +147,7 @@ private Q_SLOTS:
             QCOMPARE(w->toolTip(), QString());
         QCOMPARE(child<QLabel>("Image2")->toolTip(), image2Tip);
 
-        w_.form->LoadToolTips(1);
+        w_.form->LoadToolTips(true);
         QCOMPARE(child<QRadioButton>("CompModeOpt1")->toolTip(),
                  QStringLiteral("Wählt den versionsbezogenen Vergleichsmodus"));
     }
@@ -227,7 +227,7 @@ private Q_SLOTS:
     }
 
     void commandsNotBuiltDoNothing() {
-        for (qint16 i : {1, 2, 3, 4, 5, 6, 11, -1}) w_.form->Btn_Click(i);
+        for (qint16 i : {1, 2, 3, 4, 5, 6, 11, -1}) w_.form->Btn_Click(Form1::BtnIndex(i));
         QVERIFY(w_.prompter.asked.isEmpty());
         QVERIFY(w_.shell.opened.isEmpty());
     }

@@ -71,7 +71,7 @@ private Q_SLOTS:
         for (int row = 0; row < 64; ++row) list.appendRow(QByteArray::number(row));
         auto* end = kestrama::testing::control<QPushButton>(w.form.get(), "Btn9");
         queue([end] { end->click(); });
-        w.form->Btn_Click(8);
+        w.form->Btn_Click(Form1::BtnIndex::Compare);
         QVERIFY(w.form->runGuard().stopRequested());
         QVERIFY(w.prompter.asked.isEmpty());
         QCOMPARE(list.text(7, ListColumn::Marker), kestrama::markerText(kestrama::Marker::Orphan));

@@ -45,9 +45,9 @@ public:
         return RunFixture::addRow(leftName, rightName, QStringLiteral("XX"), leftStamp, rightStamp);
     }
 
-    void run(bool binary) {
+    void run(CompareMode mode) {
         RunContext ctx = context();
-        common::Vergleichen(ctx, binary);
+        common::Vergleichen(ctx, mode);
     }
 
     QString marker(int row) { return list.marker(row); }

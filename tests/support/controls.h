@@ -3,7 +3,10 @@
 #include <QLabel>
 #include <QObject>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QString>
+
+#include "main_window/form1.h"
 
 namespace kestrama::testing {
 
@@ -24,8 +27,17 @@ inline QString panelText(const QObject* window, int panel) {
     return statusPanel(window, panel)->text();
 }
 
+// A button or a mode option of the main window by its design index.
+inline QPushButton* button(const QObject* window, Form1::BtnIndex index) {
+    return control<QPushButton>(window, qPrintable(QStringLiteral("Btn%1").arg(int(index))));
+}
+inline QRadioButton* modeOption(const QObject* window, Form1::CompModeOptIndex index) {
+    return control<QRadioButton>(window,
+                                 qPrintable(QStringLiteral("CompModeOpt%1").arg(int(index))));
+}
+
 inline QPushButton* compareButton(const QObject* window) {
-    return control<QPushButton>(window, "Btn8");
+    return button(window, Form1::BtnIndex::Compare);
 }
 
 }  // namespace kestrama::testing

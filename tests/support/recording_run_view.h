@@ -27,7 +27,7 @@ public:
     QString filterText() const override { return filter; }
     int speedCheckValue() const override { return speedCheck; }
     int immediateStartCheckValue() const override { return immediateStart; }
-    bool binaryModeSelected() const override { return binaryMode; }
+    CompareMode selectedCompareMode() const override { return mode; }
 
     // The bar shows the whole-number part of the last value, 0 before any.
     int progressBarValue() const { return progress.isEmpty() ? 0 : int(progress.last()); }
@@ -44,7 +44,7 @@ public:
     QString filter;
     int speedCheck = 0;
     int immediateStart = 0;
-    bool binaryMode = true;
+    CompareMode mode = CompareMode::Binary;
 };
 
 }  // namespace kestrama::testing

@@ -6,13 +6,6 @@
 
 namespace kestrama::testing {
 
-namespace {
-
-// The drop position decides the side: left of the first column's edge is the left side.
-constexpr int kFirstColumnWidth = 100;
-
-}  // namespace
-
 RunFixture::RunFixture() {
     roots.LeftDir = left.nativeRoot() + '/';
     roots.RightDir = right.nativeRoot() + '/';
@@ -27,14 +20,9 @@ int RunFixture::addRow(const QByteArray& leftName, const QByteArray& rightName,
     return testing::addRow(list, leftName, rightName, marker, leftStamp, rightStamp);
 }
 
-void RunFixture::dropLeft(const QByteArray& folder) {
+void RunFixture::drop(const QByteArray& folder, Side side) {
     RunContext ctx = context();
-    takeDroppedFolder(ctx, *urlData({folder}), 0, kFirstColumnWidth);
-}
-
-void RunFixture::dropRight(const QByteArray& folder) {
-    RunContext ctx = context();
-    takeDroppedFolder(ctx, *urlData({folder}), kFirstColumnWidth, kFirstColumnWidth);
+    takeDroppedFolder(ctx, *urlData({folder}), side);
 }
 
 void RunFixture::dropBoth() {

@@ -9,6 +9,7 @@
 #include "run/root_paths.h"
 #include "run/run_context.h"
 #include "run/run_guard.h"
+#include "run/side.h"
 #include "support/counting_yield.h"
 #include "support/recording_clipboard.h"
 #include "support/recording_run_view.h"
@@ -28,8 +29,9 @@ public:
     RunContext context();
 
     // Drops a folder on one side of the list, as the window hands a drop to the run.
-    void dropLeft(const QByteArray& folder);
-    void dropRight(const QByteArray& folder);
+    void drop(const QByteArray& folder, Side side);
+    void dropLeft(const QByteArray& folder) { drop(folder, Side::Left); }
+    void dropRight(const QByteArray& folder) { drop(folder, Side::Right); }
     // Drops both trees' roots.
     void dropBoth();
 

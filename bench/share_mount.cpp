@@ -32,7 +32,7 @@ std::string ShareMount::unavailableReason() {
 #endif
 }
 
-ShareMount::ShareMount(std::string store, std::string mountPoint, unsigned latencyMicros)
+ShareMount::ShareMount(const std::string& store, std::string mountPoint, unsigned latencyMicros)
     : mountPoint_(std::move(mountPoint)) {
 #ifndef KESTRAMA_LATENCY_FS
     (void)store;

@@ -14,7 +14,7 @@ public:
     static std::string unavailableReason();
 
     // Mounts it; throws std::runtime_error when the mount fails.
-    ShareMount(std::string store, std::string mountPoint, unsigned latencyMicros);
+    ShareMount(const std::string& store, std::string mountPoint, unsigned latencyMicros);
     ~ShareMount();
     ShareMount(const ShareMount&) = delete;
     ShareMount& operator=(const ShareMount&) = delete;

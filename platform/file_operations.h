@@ -163,6 +163,14 @@ public:
     // Flushes each file system changed since the last call once, so that what a run
     // reports as done is on disk.
     virtual FileResult syncChangedFileSystems() = 0;
+
+    // A file layer for another thread, on the same roots, so that several rows can be carried
+    // out at once on a share; empty when this one must be the only one (the run then goes row
+    // by row).
+    virtual std::unique_ptr<FileOperations> filesForAnotherThread() { return nullptr; }
+    // Takes over what `other`, made by filesForAnotherThread, changed and has not flushed, so
+    // that the final flush reaches it too. Neither may be in use meanwhile.
+    virtual void takeChangesOf(FileOperations& other) { (void)other; }
 };
 
 inline FileResult FileOperations::copyFile(const SidePath& source, const SidePath& target,

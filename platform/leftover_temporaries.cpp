@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string_view>
 
@@ -18,7 +19,31 @@ namespace {
 
 constexpr std::string_view kPrefix = ".kestrama-";
 constexpr std::string_view kSuffix = ".tmp";
-constexpr std::size_t kMostDigits = 16;  // a 64-bit number in hex
+constexpr std::size_t kMostDigits = 16;  // a 64-bit number in hex, as older versions wrote
+constexpr std::size_t kTagDigits = 8;    // then the run's tag ...
+constexpr std::size_t kNameDigits = kTagDigits + 16;  // ... and a 64-bit number, both in full
+
+bool isHex(std::string_view digits) {
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// From the system each time: a process forked from this one must not draw the same tag.
+quint32 freshTag() {
+    return QRandomGenerator::system()->generate() | 0x10000000U;  // always eight digits
+}
+
+// Tells the run's hidden files from those of others: a file the run under way made is never
+// left over (its rows carried out at once move files aside, without a lock, into the folders
+// that each of them cleans).
+std::atomic<quint32>& runTag() {
+    static std::atomic<quint32> tag{freshTag()};
+    return tag;
+}
+
+QByteArray runTagText() {
+    return QByteArray::number(runTag().load(), 16);
+}
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -46,8 +71,9 @@ bool removeIfAbandoned(int dirFd, const char* name) {
 }  // namespace
 
 QByteArray temporaryName() {
-    return QByteArray(kPrefix.data(), qsizetype(kPrefix.size())) +
-           QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+    return QByteArray(kPrefix.data(), qsizetype(kPrefix.size())) + runTagText() +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+               .rightJustified(16, '0') +
            QByteArray(kSuffix.data(), qsizetype(kSuffix.size()));
 }
 
@@ -58,9 +84,19 @@ bool isTemporaryName(const char* name) {
         return false;
     const std::string_view digits =
         view.substr(kPrefix.size(), view.size() - kPrefix.size() - kSuffix.size());
-    return digits.size() <= kMostDigits && std::all_of(digits.begin(), digits.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
+    return (digits.size() <= kMostDigits || digits.size() == kNameDigits) && isHex(digits);
+}
+
+void startNewRun() {
+    runTag() = freshTag();
+}
+
+bool isOwnTemporaryName(const char* name) {
+    const std::string_view view(name);
+    const QByteArray own = runTagText();
+    const std::string_view tag(own.constData(), std::size_t(own.size()));
+    return isTemporaryName(name) && view.size() == kPrefix.size() + kNameDigits + kSuffix.size() &&
+           view.substr(kPrefix.size(), kTagDigits) == tag;
 }
 
 bool lockAsWriter(int fd) {
@@ -81,7 +117,9 @@ int removeLeftoverTemporaries(int dirFd) {
     int removed = 0;
     while (const struct dirent* entry = ::readdir(folder)) {
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
-        if (isTemporaryName(entry->d_name) && removeIfAbandoned(dirFd, entry->d_name)) ++removed;
+        if (isTemporaryName(entry->d_name) && !isOwnTemporaryName(entry->d_name) &&
+            removeIfAbandoned(dirFd, entry->d_name))
+            ++removed;
     }
     ::closedir(folder);
     return removed;

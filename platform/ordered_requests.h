@@ -82,6 +82,19 @@ public:
         return std::move(*slot->result);
     }
 
+    // Drops every request that has not started; the results of those running can still be
+    // taken (with inFlight 1, every request is dropped: none has started).
+    void dropWaiting() {
+        const std::lock_guard lock(mutex_);
+        if (inFlight_ == 1) {
+            order_.clear();
+            return;
+        }
+        // Workers start requests in the order asked, so those not started are the last.
+        order_.resize(order_.size() - waiting_.size());
+        waiting_.clear();
+    }
+
     // Drops every request that has not started and waits for those running; their results
     // are dropped too. Requests may be asked again afterwards.
     void stop() {

@@ -524,6 +524,25 @@ FileResult PosixFileOperations::checkDistinctEntries(const SidePath& one, const 
     return FileResult::success();
 }
 
+std::unique_ptr<FileOperations> PosixFileOperations::filesForAnotherThread() {
+    // Part of this run: its hidden files are the run's, which no cleaner of the run takes.
+    enterRun();
+    auto files = std::make_unique<PosixFileOperations>();
+    files->running_ = true;
+    return files;
+}
+
+void PosixFileOperations::takeChangesOf(FileOperations& other) {
+    auto* posix = dynamic_cast<PosixFileOperations*>(&other);
+    if (!posix || posix == this) return;
+    // One descriptor per file system is enough to flush it.
+    for (auto& [device, changed] : posix->changedFileSystems_)
+        changedFileSystems_.try_emplace(device, std::move(changed));
+    unflushable_.insert(unflushable_.end(), posix->unflushable_.begin(), posix->unflushable_.end());
+    posix->changedFileSystems_.clear();
+    posix->unflushable_.clear();
+}
+
 FileResult PosixFileOperations::syncChangedFileSystems() {
     FileResult result;
     if (!unflushable_.empty()) result = failure(EBADF, unflushable_.front());
@@ -535,6 +554,7 @@ FileResult PosixFileOperations::syncChangedFileSystems() {
     unflushable_.clear();
     roots_->clear();  // the run is over: the next one looks its roots up again
     cleanedFolders_.clear();
+    running_ = false;
     return result;
 }
 
@@ -591,7 +611,15 @@ int PosixFileOperations::syncFileSystem(int fd) {
 // A killed run's temporary files lie where it wrote, so a run looks for them where it writes,
 // once per folder: not at every write (a folder of many files would be listed per file), and
 // not where it only reads.
+void PosixFileOperations::enterRun() {
+    if (running_) return;
+    posix_steps::startNewRun();
+    running_ = true;
+}
+
 void PosixFileOperations::cleanOnce(ParentDir& parent) {
+    // Every hidden name of a run is made in a folder just cleaned: the run begins here.
+    enterRun();
     if (parent.folder->cleaned) return;
     parent.folder->cleaned = true;
     // Its entry among the open folders may have been dropped and made again since.

@@ -45,6 +45,8 @@ public:
     FileResult removeFile(const SidePath& file, const FileIdentity& only = {}) override;
     FileResult checkDistinctEntries(const SidePath& one, const SidePath& other) override;
     FileResult syncChangedFileSystems() override;
+    std::unique_ptr<FileOperations> filesForAnotherThread() override;
+    void takeChangesOf(FileOperations& other) override;
 
 protected:
     // Copies up to `size` bytes of a copy's data from `offset` of the source to the same
@@ -82,6 +84,8 @@ private:
     FileResult removeUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
                                const QByteArray& path);
     void cleanOnce(posix_steps::ParentDir& parent);
+    // The run begins with its first change, unless it has begun.
+    void enterRun();
     // Notes the file system of a change at `path` (in `parent`) for the final flush.
     // `fileFd`, when given, is a file written there.
     void noteChange(posix_steps::ParentDir& parent, const QByteArray& path, int fileFd = -1);
@@ -100,6 +104,7 @@ private:
     std::unique_ptr<posix_steps::OpenFolders> roots_;
     // For copies the kernel cannot make by itself; made when first needed.
     std::vector<char> buffer_;
+    bool running_ = false;
 };
 
 }  // namespace kestrama

@@ -7,6 +7,7 @@
 #include "sync/beside_window.h"
 #include "sync/copy_batch.h"
 #include "sync/copy_yield.h"
+#include "sync/row_lanes.h"
 #include "sync/row_synchroniser.h"
 #include "sync/sync_messages.h"
 
@@ -38,6 +39,13 @@ FileResult flushWhileYielding(RunContext& ctx) {
     return flushed;
 }
 
+// A turn while the run waits for the rows under way beside it, as the pacer allows; false
+// when the program is ending.
+bool waitTurn(RunContext& ctx) {
+    if (Pacer::givesTurns(ctx)) ctx.uiYield.whileWaiting();
+    return !ctx.guard.stopRequested();
+}
+
 SyncRow readRow(const ComparisonList& list, int row) {
     return {list.marker(row), list.leftNative(row), list.rightNative(row),
             list.leftFingerprint(row), list.rightFingerprint(row)};
@@ -57,11 +65,18 @@ void runSynchronisation(RunContext& ctx) {
     Pacer pacer(ctx);
     CopyYield copyTurns(ctx, pacer);
     CopyBatch* copies = nullptr;
-    // The rows whose copies wait for their flush come before any box, in row order.
+    bool stopped = false;
+    // The rows whose copies wait for their flush come before any box, in row order. Once the
+    // run has stopped, the rows still under way beside it end without a box.
     RowSynchroniser synchroniser(ctx.files, prompter, ctx.roots, &copyTurns,
-                                 [&copies] { return copies->settle(); });
+                                 [&copies, &stopped] { return !stopped && copies->settle(); });
     CopyBatch batch(ctx, synchroniser, removals);
     copies = &batch;
+    // On a share the rows ahead are carried out beside the run, many at once.
+    const std::unique_ptr<RowLanes> lanes = RowLanes::make(
+        ctx.files, ctx.roots, ctx.requestsInFlightBelow({ctx.roots.LeftDir, ctx.roots.RightDir}));
+    qint32 asked = n;  // the rows above it have been asked for (numbered from 1)
+    qint32 next = n;   // the next row to take
 
     // Last row first, so that removing a row keeps the indexes of those still to come.
     bool goOn = true;
@@ -69,6 +84,15 @@ void runSynchronisation(RunContext& ctx) {
         if (ctx.guard.stopRequested()) break;
         const int row = i - 1;
         if (row >= ctx.list.size()) continue;  // the list shrank meanwhile: nothing to read there
+        if (lanes) {
+            for (; asked >= 1 && (asked >= i || lanes->hasRoom()); --asked)
+                lanes->ask(readRow(ctx.list, asked - 1));
+            std::optional<RowSynchroniser::FirstTries> tries =
+                lanes->takeNext([&ctx] { return waitTurn(ctx); });
+            if (!tries) break;
+            synchroniser.takeFirstTries(std::move(*tries));
+        }
+        next = i - 1;
         std::unique_ptr<PendingCopy> pending;
         const RowOutcome outcome = synchroniser.carryOut(readRow(ctx.list, row), pending);
         if (outcome == RowOutcome::Abort) break;
@@ -81,6 +105,21 @@ void runSynchronisation(RunContext& ctx) {
         if (outcome == RowOutcome::Pending) goOn = batch.add(row, std::move(pending));
         removals.publishWhenDue();
         if (!pacer.turn()) break;
+    }
+    if (lanes) {
+        // No further row starts; those under way end as they went, and their rows with them.
+        stopped = true;
+        lanes->stop();
+        for (qint32 i = next; i >= 1 && lanes->hasAsked(); --i) {
+            std::optional<RowSynchroniser::FirstTries> tries = lanes->takeNext([] { return true; });
+            synchroniser.takeFirstTries(std::move(*tries));
+            std::unique_ptr<PendingCopy> none;
+            if (synchroniser.carryOut(readRow(ctx.list, i - 1), none) == RowOutcome::Remove) {
+                ctx.list.removeRowAt(i - 1);
+                batch.rowRemovedBelow();
+            }
+        }
+        lanes->handChangesTo(ctx.files);
     }
     // Once the program is ending, nothing more takes a name.
     if (ctx.guard.stopRequested())

@@ -22,6 +22,8 @@ SidePath sidePath(const QByteArray& root, const FileIdentity& rootIdentity, cons
 
 RowOutcome RowSynchroniser::carryOut(const SyncRow& row, std::unique_ptr<PendingCopy>& pending) {
     pending.reset();
+    // Beside the run no copy waits for a group: nothing would name it there.
+    std::unique_ptr<PendingCopy>* const waiting = noted_ ? nullptr : &pending;
     bool keep = false;
     const FileIdentity& leftRoot = roots_.LeftDirIdentity;
     const FileIdentity& rightRoot = roots_.RightDirIdentity;
@@ -36,11 +38,11 @@ RowOutcome RowSynchroniser::carryOut(const SyncRow& row, std::unique_ptr<Pending
     switch (actionForMarker(row.marker)) {
         case RowAction::CopyToRight:
             if (row.rightName.isEmpty()) right = {roots_.RightDir, row.leftName, rightRoot, 0};
-            step = copy(left, right, rule(!row.rightName.isEmpty()), keep, &pending);
+            step = copy(left, right, rule(!row.rightName.isEmpty()), keep, waiting);
             break;
         case RowAction::CopyToLeft:
             if (row.leftName.isEmpty()) left = {roots_.LeftDir, row.rightName, leftRoot, 0};
-            step = copy(right, left, rule(!row.leftName.isEmpty()), keep, &pending);
+            step = copy(right, left, rule(!row.leftName.isEmpty()), keep, waiting);
             break;
         case RowAction::DeleteRight:
             step = remove(right, &left, keep);
@@ -55,6 +57,8 @@ RowOutcome RowSynchroniser::carryOut(const SyncRow& row, std::unique_ptr<Pending
         case RowAction::None:
             break;
     }
+    given_.clear();
+    nextGiven_ = 0;
     if (step == Step::Abort) return RowOutcome::Abort;
     if (step == Step::Pending) return RowOutcome::Pending;
     return keep ? RowOutcome::Keep : RowOutcome::Remove;
@@ -135,10 +139,13 @@ RowSynchroniser::Step RowSynchroniser::untilDone(const Operation& operation,
                                                  const std::function<QString()>& detail,
                                                  bool& keep) {
     for (bool firstTry = true;; firstTry = false) {
-        const Attempt attempt = operation(firstTry);
+        const bool given = firstTry && nextGiven_ < given_.size();
+        const Attempt attempt = given ? given_[nextGiven_++] : operation(firstTry);
+        if (noted_ && firstTry) noted_->push_back(attempt);
         if (attempt.result.ok()) return Step::Continue;
         // The program is ending: the copy was given up cleanly, and the run stops with it.
         if (attempt.result.cause == FailureCause::Abandoned) return Step::Abort;
+        if (noted_) return Step::Abort;  // the run asks when it takes the row
         if (beforeBox_ && !beforeBox_()) return Step::Abort;
         QStringList reasons{failureReason(attempt.result), attempt.furtherReason};
         reasons.removeAll(QString());

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/file_operations.h"
 #include "run/root_paths.h"
@@ -43,6 +44,15 @@ struct PendingCopy {
 // other side shows too.
 class RowSynchroniser {
 public:
+    // One try of an operation: its result, and a further cause for the box to name.
+    struct Attempt {
+        FileResult result;
+        QString furtherReason;
+    };
+    // The first tries of a row's operations, in their order, as a row carried out beside the
+    // run made them: up to the first that failed.
+    using FirstTries = std::vector<Attempt>;
+
     // `beforeBox` runs before every error box (so that the boxes of rows still waiting for
     // their flush come first, in row order); false stops the run instead of asking.
     RowSynchroniser(FileOperations& files, MessagePrompter& prompter, const RootPaths& roots,
@@ -60,13 +70,19 @@ public:
     // (a Retry repeats the whole copy at once).
     RowOutcome finish(PendingCopy& pending);
 
+    // Beside the run: each first try is noted in `tries`, a failure ends the row without a
+    // box (the run asks when it takes the row), and a copy is made whole, flushed on its
+    // own. Null: the run's own way.
+    void noteFirstTriesIn(FirstTries* tries) { noted_ = tries; }
+    // In the run: the next row's first tries were made beside it; they are taken as they
+    // came, and only what follows them is tried here.
+    void takeFirstTries(FirstTries tries) {
+        given_ = std::move(tries);
+        nextGiven_ = 0;
+    }
+
 private:
     enum class Step { Continue, Abort, Pending };
-    // One try of an operation: its result, and a further cause for the box to name.
-    struct Attempt {
-        FileResult result;
-        QString furtherReason;
-    };
     using Operation = std::function<Attempt(bool firstTry)>;
 
     Step copy(const SidePath& source, const SidePath& target, ExistingTarget rule, bool& keep,
@@ -85,6 +101,9 @@ private:
     const RootPaths& roots_;
     CopyProgress* copyProgress_;
     std::function<bool()> beforeBox_;
+    FirstTries* noted_ = nullptr;
+    FirstTries given_;
+    std::size_t nextGiven_ = 0;
 };
 
 }  // namespace kestrama

@@ -32,12 +32,25 @@ class PlatformLeftoversTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The run under way moves files aside without a lock, several rows at once in one folder:
+    // its own names are never taken; a later run takes them once their writer is gone.
+    void cleanerLeavesTheNamesOfTheRunUnderWay() {
+        TempTree tree;
+        kestrama::posix_steps::startNewRun();
+        tree.addFile(QString::fromLatin1(kestrama::posix_steps::temporaryName()), "moved aside");
+        const UniqueFd folder = openFolder(tree);
+        QCOMPARE(kestrama::posix_steps::removeLeftoverTemporaries(folder.get()), 0);
+        kestrama::posix_steps::startNewRun();
+        QCOMPARE(kestrama::posix_steps::removeLeftoverTemporaries(folder.get()), 1);
+    }
+
     void cleanerTakesOnlyAbandonedTemporaries_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<Entry>("entry");
         QTest::addColumn<bool>("removed");
         const QString temporary = QString::fromLatin1(kestrama::posix_steps::temporaryName());
-        QTest::newRow("a fresh name, writer gone") << temporary << Entry::File << true;
+        QTest::newRow("a fresh name of an earlier run, writer gone")
+            << temporary << Entry::File << true;
         QTest::newRow("writer gone") << ".kestrama-9f03c2.tmp" << Entry::File << true;
         QTest::newRow("writer alive: its lock is held")
             << ".kestrama-9f03c2.tmp" << Entry::LockedFile << false;
@@ -84,6 +97,7 @@ private Q_SLOTS:
         tree.addFile("kept.txt", "kept");
 
         const UniqueFd folder = openFolder(tree);
+        kestrama::posix_steps::startNewRun();  // the cleaning run is a later one
         QCOMPARE(kestrama::posix_steps::removeLeftoverTemporaries(folder.get()), removed ? 1 : 0);
         struct stat info {};
         QCOMPARE(::lstat(path.constData(), &info) == 0, !removed);

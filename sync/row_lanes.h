@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/file_operations.h"
+#include "platform/message_prompter.h"
+#include "platform/ordered_requests.h"
+#include "sync/row_synchroniser.h"
+
+namespace kestrama {
+
+struct RootPaths;
+
+// The synchronisation on a network share: the rows after the one the run takes are carried
+// out beside it, many at once, each whole on one lane (a thread's own file layer), and their
+// first tries are handed back in row order. The run then takes each row as it always did,
+// with those tries given: a failure's box comes in row order, and no row is asked for while
+// a box is open. Copies made beside the run are flushed each on its own before they take
+// their names.
+class RowLanes {
+public:
+    // Empty when `files` cannot make file layers for other threads, or for one in flight.
+    static std::unique_ptr<RowLanes> make(FileOperations& files, const RootPaths& roots,
+                                          int inFlight);
+    ~RowLanes();
+    RowLanes(const RowLanes&) = delete;
+    RowLanes& operator=(const RowLanes&) = delete;
+
+    bool hasRoom() const { return requests_.hasRoom(); }
+    bool hasAsked() const { return requests_.outstanding() > 0; }
+    void ask(const SyncRow& row);
+    // The first tries of the oldest row asked for. While they are not there, whileWaiting is
+    // called every few milliseconds; empty when it returns false (the run stops).
+    std::optional<RowSynchroniser::FirstTries> takeNext(const std::function<bool()>& whileWaiting);
+    // The run stops: no further row starts, and a copy under way is given up (the rows under
+    // way can still be taken, so that each ends as it went).
+    void stop();
+    // The rows are done: `files` takes over what the lanes changed, for the final flush.
+    void handChangesTo(FileOperations& files);
+
+private:
+    class Lane;
+    explicit RowLanes(int inFlight);
+    RowSynchroniser::FirstTries carryOut(const SyncRow& row);
+
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    std::vector<Lane*> idle_;
+    std::mutex idleMutex_;
+    std::atomic<bool> stopping_{false};
+    OrderedRequests<RowSynchroniser::FirstTries> requests_;
+};
+
+}  // namespace kestrama

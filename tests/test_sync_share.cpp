@@ -9,6 +9,7 @@
 
 using kestrama::Marker;
 using kestrama::markerText;
+using kestrama::MessageAnswer;
 using kestrama::testing::SyncFixture;
 
 namespace {
@@ -60,6 +61,65 @@ void makeRows(SyncFixture& f) {
     }
 }
 
+// A row as the run found it, and whether its action shows on disk now.
+struct Row {
+    QByteArray name;
+    Marker marker;
+};
+
+QList<Row> rowsOf(const SyncFixture& f) {
+    QList<Row> rows;
+    for (int row = 0; row < f.list.size(); ++row) {
+        const QByteArray name =
+            f.list.leftNative(row).isEmpty() ? f.list.rightNative(row) : f.list.leftNative(row);
+        Marker marker = Marker::CopyToRight;
+        if (name.startsWith("weg/")) marker = Marker::DeleteRight;
+        if (name.startsWith("zwei/")) marker = Marker::DeleteBoth;
+        rows << Row{name, marker};
+    }
+    return rows;
+}
+
+bool done(SyncFixture& f, const Row& row) {
+    const QString name = QString::fromUtf8(row.name);
+    switch (row.marker) {
+        case Marker::CopyToRight:
+            return QFile::exists(f.right.path(name)) &&
+                   f.right.contents(name) == f.left.contents(name);
+        case Marker::DeleteRight:
+            return !QFile::exists(f.right.path(name));
+        default:
+            return !QFile::exists(f.left.path(name)) && !QFile::exists(f.right.path(name));
+    }
+}
+
+// Each row that left the list was carried out, each that stayed was not touched, and no
+// hidden file is left anywhere.
+void verifyEachRowAsItWent(SyncFixture& f, const QList<Row>& before) {
+    for (const Row& row : before) {
+        const bool listed = f.rowOf(row.name) >= 0;
+        QVERIFY2(listed != done(f, row), row.name.constData());
+    }
+    for (const QString& root : {f.left.root(), f.right.root()})
+        for (const QString& file : filesBelow(root))
+            QVERIFY2(!file.contains(QLatin1String("/.kestrama-")), qPrintable(file));
+}
+
+// Two sources gone since the drop: their copies fail.
+void removeTwoSources(SyncFixture& f) {
+    QVERIFY(QFile::remove(f.left.path(QStringLiteral("neu/o3/u/d0"))));
+    QVERIFY(QFile::remove(f.left.path(QStringLiteral("neu/o1/u/d3"))));
+}
+
+QStringList boxTexts(SyncFixture& f) {
+    QStringList texts;
+    for (const kestrama::MessageRequest& box : f.boxes())
+        texts << QString(box.text)
+                     .replace(f.left.root(), QStringLiteral("L"))
+                     .replace(f.right.root(), QStringLiteral("R"));
+    return texts;
+}
+
 void synchronise(SyncFixture& f, int inFlight) {
     kestrama::RunContext ctx = f.context();
     ctx.requestsInFlight = inFlight;
@@ -89,6 +149,55 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(beside.right.root()), filesBelow(alone.right.root()));
         QCOMPARE(filesBelow(beside.left.root()), filesBelow(alone.left.root()));
         QVERIFY(beside.list.size() == 0);
+    }
+
+    // Failures come as boxes in row order, as row by row, while the rows after them go on.
+    void failuresAreAskedInRowOrder() {
+        SyncFixture alone;
+        makeRows(alone);
+        removeTwoSources(alone);
+        alone.boxPrompter.answers.script({MessageAnswer::Ignore, MessageAnswer::Ignore});
+        synchronise(alone, 1);
+
+        SyncFixture beside;
+        makeRows(beside);
+        removeTwoSources(beside);
+        beside.boxPrompter.answers.script({MessageAnswer::Ignore, MessageAnswer::Ignore});
+        synchronise(beside, 8);
+
+        QCOMPARE(boxTexts(beside).size(), 2);
+        QCOMPARE(boxTexts(beside), boxTexts(alone));
+        QVERIFY(boxTexts(beside).first().contains(QLatin1String("o3/u/d0")));
+        QCOMPARE(rowNames(beside.list), rowNames(alone.list));
+        QCOMPARE(filesBelow(beside.right.root()), filesBelow(alone.right.root()));
+    }
+
+    // Abort at a box, and the end of the program while rows are under way: no further row
+    // starts, each row under way ends as it went and leaves the list only if it was carried
+    // out, and no hidden file stays.
+    void stoppingEndsEachRowUnderWayAsItWent_data() {
+        QTest::addColumn<bool>("programEnds");
+        QTest::newRow("Abort at the first box") << false;
+        QTest::newRow("the program ends") << true;
+    }
+    void stoppingEndsEachRowUnderWayAsItWent() {
+        QFETCH(bool, programEnds);
+        SyncFixture f;
+        makeRows(f);
+        const QList<Row> before = rowsOf(f);
+        if (programEnds) {
+            // At the first turn, waiting for a row or between two.
+            f.yield.onWait = [&f](int) { f.guard.requestStop(); };
+            f.yield.onYield = [&f](int) { f.guard.requestStop(); };
+        } else {
+            removeTwoSources(f);
+            f.boxPrompter.answers.script({MessageAnswer::Abort});
+        }
+        synchronise(f, 8);
+
+        QCOMPARE(f.boxes().size(), programEnds ? 0 : 1);
+        QVERIFY(f.list.size() > 0);  // rows not yet under way stay
+        verifyEachRowAsItWent(f, before);
     }
 };
 

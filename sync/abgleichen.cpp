@@ -75,6 +75,7 @@ void runSynchronisation(RunContext& ctx) {
     // On a share the rows ahead are carried out beside the run, many at once.
     const std::unique_ptr<RowLanes> lanes = RowLanes::make(
         ctx.files, ctx.roots, ctx.requestsInFlightBelow({ctx.roots.LeftDir, ctx.roots.RightDir}));
+    if (lanes) synchroniser.takeFoldersBackLater(&lanes->foldersToTakeBack());
     qint32 asked = n;  // the rows above it have been asked for (numbered from 1)
     qint32 next = n;   // the next row to take
 
@@ -120,6 +121,7 @@ void runSynchronisation(RunContext& ctx) {
             }
         }
         lanes->handChangesTo(ctx.files);
+        synchroniser.takeFoldersBackLater(nullptr);
     }
     // Once the program is ending, nothing more takes a name.
     if (ctx.guard.stopRequested())

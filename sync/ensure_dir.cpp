@@ -1,6 +1,7 @@
 #include "sync/ensure_dir.h"
 
 #include <QByteArrayList>
+#include <algorithm>
 #include <cerrno>
 
 namespace kestrama {
@@ -27,8 +28,22 @@ quint32 permissionsFor(FileOperations& files, const SidePath& source, qsizetype 
 
 }  // namespace
 
+void FoldersToTakeBack::add(const SidePath& folder, const FileIdentity& identity) {
+    const std::lock_guard lock(mutex_);
+    folders_.emplace_back(folder, identity);
+}
+
+void FoldersToTakeBack::takeBack(FileOperations& files) {
+    const std::lock_guard lock(mutex_);
+    std::stable_sort(folders_.begin(), folders_.end(), [](const auto& a, const auto& b) {
+        return a.first.relative.count('/') > b.first.relative.count('/');
+    });
+    for (const auto& [folder, identity] : folders_) files.removeDirectory(folder, identity);
+    folders_.clear();
+}
+
 FileResult undoEnsureDir(FileOperations& files, const SidePath& target, const EnsuredTarget& made,
-                         const FileResult& failure) {
+                         const FileResult& failure, FoldersToTakeBack* later) {
     // The placeholder, filled, carries the target's name: it is the copy.
     if (made.result.ok() && failure.cause == FailureCause::OldNameStayed) return {};
     FileResult result;
@@ -38,8 +53,12 @@ FileResult undoEnsureDir(FileOperations& files, const SidePath& target, const En
     }
     // A folder that is not empty by now, or is another one, stays; so does one that cannot be
     // removed: an empty folder passes for nothing at the next comparison.
-    for (auto folder = made.folders.crbegin(); folder != made.folders.crend(); ++folder)
-        files.removeDirectory(target.below(folder->relative), folder->identity);
+    for (auto folder = made.folders.crbegin(); folder != made.folders.crend(); ++folder) {
+        if (later)
+            later->add(target.below(folder->relative), folder->identity);
+        else
+            files.removeDirectory(target.below(folder->relative), folder->identity);
+    }
     return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <mutex>
+#include <vector>
 
 #include "platform/file_operations.h"
 
@@ -21,13 +23,27 @@ struct EnsuredTarget {
     QList<MadeFolder> folders;  // outermost first
 };
 
+// Folders made for copies that failed while other rows were carried out at once: one of them
+// may be about to write into such a folder, so the folders are taken back only once no row
+// is under way any more, each only while it is empty and still the folder made.
+class FoldersToTakeBack {
+public:
+    void add(const SidePath& folder, const FileIdentity& identity);
+    // Innermost first.
+    void takeBack(FileOperations& files);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<SidePath, FileIdentity>> folders_;
+};
+
 // Takes back what EnsureDir made for a copy that failed (`failure`: EnsureDir's or the
 // copy's): the empty file while it is still that file, then the folders, innermost first, each
-// only while it is empty and still the folder made. A copy that took the target's name though
-// its hidden name stayed is kept. Returns the failed removal of the empty file (success when
-// it is gone).
+// only while it is empty and still the folder made (with `later`, the folders are left to
+// it). A copy that took the target's name though its hidden name stayed is kept. Returns the
+// failed removal of the empty file (success when it is gone).
 FileResult undoEnsureDir(FileOperations& files, const SidePath& target, const EnsuredTarget& made,
-                         const FileResult& failure);
+                         const FileResult& failure, FoldersToTakeBack* later = nullptr);
 
 }  // namespace kestrama
 

@@ -29,10 +29,12 @@ private:
 class RowLanes::Lane {
 public:
     Lane(std::unique_ptr<FileOperations> files, const RootPaths& roots,
-         const std::atomic<bool>& stopping)
+         const std::atomic<bool>& stopping, FoldersToTakeBack& folders)
         : files(std::move(files)),
           progress_(stopping),
-          rows_(*this->files, nobody_, roots, &progress_) {}
+          rows_(*this->files, nobody_, roots, &progress_) {
+        rows_.takeFoldersBackLater(&folders);
+    }
 
     RowSynchroniser::FirstTries carryOut(const SyncRow& row) {
         RowSynchroniser::FirstTries tries;
@@ -58,7 +60,8 @@ std::unique_ptr<RowLanes> RowLanes::make(FileOperations& files, const RootPaths&
     for (int i = 0; i < inFlight; ++i) {
         std::unique_ptr<FileOperations> own = files.filesForAnotherThread();
         if (!own) return nullptr;
-        lanes->lanes_.push_back(std::make_unique<Lane>(std::move(own), roots, lanes->stopping_));
+        lanes->lanes_.push_back(
+            std::make_unique<Lane>(std::move(own), roots, lanes->stopping_, lanes->folders_));
         lanes->idle_.push_back(lanes->lanes_.back().get());
     }
     return lanes;
@@ -104,6 +107,7 @@ void RowLanes::stop() {
 void RowLanes::handChangesTo(FileOperations& files) {
     requests_.stop();
     for (const std::unique_ptr<Lane>& lane : lanes_) files.takeChangesOf(*lane->files);
+    folders_.takeBack(files);
 }
 
 }  // namespace kestrama

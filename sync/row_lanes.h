@@ -40,8 +40,11 @@ public:
     // The run stops: no further row starts, and a copy under way is given up (the rows under
     // way can still be taken, so that each ends as it went).
     void stop();
-    // The rows are done: `files` takes over what the lanes changed, for the final flush.
+    // The rows are done: `files` takes over what the lanes changed, for the final flush, and
+    // takes back the folders of the copies that failed.
     void handChangesTo(FileOperations& files);
+    // Where the run and the lanes leave the folders of failed copies while rows are under way.
+    FoldersToTakeBack& foldersToTakeBack() { return folders_; }
 
 private:
     class Lane;
@@ -52,6 +55,7 @@ private:
     std::vector<Lane*> idle_;
     std::mutex idleMutex_;
     std::atomic<bool> stopping_{false};
+    FoldersToTakeBack folders_;
     OrderedRequests<RowSynchroniser::FirstTries> requests_;
 };
 

@@ -117,7 +117,7 @@ RowSynchroniser::Attempt RowSynchroniser::tryCopy(const SidePath& source, const 
 // (Dated to the epoch, it would never pass for newer than the original.)
 void RowSynchroniser::takeBack(const SidePath& target, const EnsuredTarget& made,
                                Attempt& attempt) {
-    const FileResult removed = undoEnsureDir(files_, target, made, attempt.result);
+    const FileResult removed = undoEnsureDir(files_, target, made, attempt.result, foldersLater_);
     if (!removed.ok()) attempt.furtherReason = leftoverPlaceholderReason(removed);
 }
 

@@ -80,6 +80,8 @@ public:
         given_ = std::move(tries);
         nextGiven_ = 0;
     }
+    // While rows are carried out at once: the folders of failed copies are left to `later`.
+    void takeFoldersBackLater(FoldersToTakeBack* later) { foldersLater_ = later; }
 
 private:
     enum class Step { Continue, Abort, Pending };
@@ -102,6 +104,7 @@ private:
     CopyProgress* copyProgress_;
     std::function<bool()> beforeBox_;
     FirstTries* noted_ = nullptr;
+    FoldersToTakeBack* foldersLater_ = nullptr;
     FirstTries given_;
     std::size_t nextGiven_ = 0;
 };

@@ -14,12 +14,17 @@ using kestrama::testing::SyncFixture;
 
 namespace {
 
-// Every file below a folder with its contents, hidden ones included.
+// Every file below a folder with its contents, and every folder, hidden ones included.
 QStringList filesBelow(const QString& root) {
     QStringList found;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (it.fileInfo().isDir()) {
+            found << path.mid(root.size()) + QLatin1Char('/');
+            continue;
+        }
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         found << path.mid(root.size()) + QLatin1Char('=') + QString::fromLatin1(file.readAll());
@@ -36,32 +41,7 @@ QStringList rowNames(const kestrama::ComparisonList& list) {
     return names;
 }
 
-// New files in new folders that several rows share, replaced files, deleted files, and
-// rows deleted on both sides.
-void makeRows(SyncFixture& f) {
-    for (int folder = 0; folder < 4; ++folder)
-        for (int i = 0; i < 6; ++i)
-            f.left.addFile(QStringLiteral("neu/o%1/u/d%2").arg(folder).arg(i),
-                           QByteArray::number(folder * 10 + i));
-    for (int i = 0; i < 6; ++i) {
-        f.left.addFile(QStringLiteral("beide/x%1").arg(i), "links");
-        f.right.addFile(QStringLiteral("beide/x%1").arg(i), "rechts");
-        f.right.addFile(QStringLiteral("weg/r%1").arg(i), "weg");
-        f.left.addFile(QStringLiteral("zwei/z%1").arg(i), "z");
-        f.right.addFile(QStringLiteral("zwei/z%1").arg(i), "z");
-    }
-    f.dropBoth();
-    for (int row = 0; row < f.list.size(); ++row) {
-        const QByteArray name =
-            f.list.leftNative(row).isEmpty() ? f.list.rightNative(row) : f.list.leftNative(row);
-        Marker marker = Marker::CopyToRight;
-        if (name.startsWith("weg/")) marker = Marker::DeleteRight;
-        if (name.startsWith("zwei/")) marker = Marker::DeleteBoth;
-        f.list.setMarker(row, markerText(marker));
-    }
-}
-
-// A row as the run found it, and whether its action shows on disk now.
+// A row's name and the action its name asks for.
 struct Row {
     QByteArray name;
     Marker marker;
@@ -78,6 +58,26 @@ QList<Row> rowsOf(const SyncFixture& f) {
         rows << Row{name, marker};
     }
     return rows;
+}
+
+// New files in new folders that several rows share, replaced files, deleted files, and
+// rows deleted on both sides.
+void makeRows(SyncFixture& f) {
+    for (int folder = 0; folder < 4; ++folder)
+        for (int i = 0; i < 6; ++i)
+            f.left.addFile(QStringLiteral("neu/o%1/u/d%2").arg(folder).arg(i),
+                           QByteArray::number(folder * 10 + i));
+    for (int i = 0; i < 6; ++i) {
+        f.left.addFile(QStringLiteral("beide/x%1").arg(i), "links");
+        f.right.addFile(QStringLiteral("beide/x%1").arg(i), "rechts");
+        f.right.addFile(QStringLiteral("weg/r%1").arg(i), "weg");
+        f.left.addFile(QStringLiteral("zwei/z%1").arg(i), "z");
+        f.right.addFile(QStringLiteral("zwei/z%1").arg(i), "z");
+    }
+    f.left.addFile(QStringLiteral("neu/allein/tief/a"), "a");
+    f.dropBoth();
+    const QList<Row> rows = rowsOf(f);
+    for (int row = 0; row < rows.size(); ++row) f.list.setMarker(row, markerText(rows[row].marker));
 }
 
 bool done(SyncFixture& f, const Row& row) {
@@ -105,10 +105,12 @@ void verifyEachRowAsItWent(SyncFixture& f, const QList<Row>& before) {
             QVERIFY2(!file.contains(QLatin1String("/.kestrama-")), qPrintable(file));
 }
 
-// Two sources gone since the drop: their copies fail.
-void removeTwoSources(SyncFixture& f) {
+// Sources gone since the drop: their copies fail, one of them alone in its new folders,
+// which are taken back.
+void removeSources(SyncFixture& f) {
     QVERIFY(QFile::remove(f.left.path(QStringLiteral("neu/o3/u/d0"))));
     QVERIFY(QFile::remove(f.left.path(QStringLiteral("neu/o1/u/d3"))));
+    QVERIFY(QFile::remove(f.left.path(QStringLiteral("neu/allein/tief/a"))));
 }
 
 QStringList boxTexts(SyncFixture& f) {
@@ -155,21 +157,24 @@ private Q_SLOTS:
     void failuresAreAskedInRowOrder() {
         SyncFixture alone;
         makeRows(alone);
-        removeTwoSources(alone);
-        alone.boxPrompter.answers.script({MessageAnswer::Ignore, MessageAnswer::Ignore});
+        removeSources(alone);
+        alone.boxPrompter.answers.script(
+            {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Ignore});
         synchronise(alone, 1);
 
         SyncFixture beside;
         makeRows(beside);
-        removeTwoSources(beside);
-        beside.boxPrompter.answers.script({MessageAnswer::Ignore, MessageAnswer::Ignore});
+        removeSources(beside);
+        beside.boxPrompter.answers.script(
+            {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Ignore});
         synchronise(beside, 8);
 
-        QCOMPARE(boxTexts(beside).size(), 2);
+        QCOMPARE(boxTexts(beside).size(), 3);
         QCOMPARE(boxTexts(beside), boxTexts(alone));
         QVERIFY(boxTexts(beside).first().contains(QLatin1String("o3/u/d0")));
         QCOMPARE(rowNames(beside.list), rowNames(alone.list));
         QCOMPARE(filesBelow(beside.right.root()), filesBelow(alone.right.root()));
+        QVERIFY(!filesBelow(beside.right.root()).contains(QStringLiteral("/neu/allein/")));
     }
 
     // Abort at a box, and the end of the program while rows are under way: no further row
@@ -190,7 +195,7 @@ private Q_SLOTS:
             f.yield.onWait = [&f](int) { f.guard.requestStop(); };
             f.yield.onYield = [&f](int) { f.guard.requestStop(); };
         } else {
-            removeTwoSources(f);
+            removeSources(f);
             f.boxPrompter.answers.script({MessageAnswer::Abort});
         }
         synchronise(f, 8);

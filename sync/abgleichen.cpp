@@ -66,8 +66,8 @@ void runSynchronisation(RunContext& ctx) {
     CopyYield copyTurns(ctx, pacer);
     CopyBatch* copies = nullptr;
     bool stopped = false;
-    // The rows whose copies wait for their flush come before any box, in row order. Once the
-    // run has stopped, the rows still under way beside it end without a box.
+    // The rows whose copies wait for their flush come before any box, in row order. While
+    // the rows still under way beside a stopped run end, nothing is asked.
     RowSynchroniser synchroniser(ctx.files, prompter, ctx.roots, &copyTurns,
                                  [&copies, &stopped] { return !stopped && copies->settle(); });
     CopyBatch batch(ctx, synchroniser, removals);
@@ -122,6 +122,7 @@ void runSynchronisation(RunContext& ctx) {
         }
         lanes->handChangesTo(ctx.files);
         synchroniser.takeFoldersBackLater(nullptr);
+        stopped = false;  // the copies waiting for their flush still ask, as row by row
     }
     // Once the program is ending, nothing more takes a name.
     if (ctx.guard.stopRequested())

@@ -529,6 +529,7 @@ std::unique_ptr<FileOperations> PosixFileOperations::filesForAnotherThread() {
     enterRun();
     auto files = std::make_unique<PosixFileOperations>();
     files->running_ = true;
+    files->cleanedFolders_ = cleanedFolders_;
     return files;
 }
 
@@ -553,7 +554,10 @@ FileResult PosixFileOperations::syncChangedFileSystems() {
     changedFileSystems_.clear();
     unflushable_.clear();
     roots_->clear();  // the run is over: the next one looks its roots up again
-    cleanedFolders_.clear();
+    {
+        const std::lock_guard lock(cleanedFolders_->mutex);
+        cleanedFolders_->folders.clear();
+    }
     running_ = false;
     return result;
 }
@@ -624,7 +628,10 @@ void PosixFileOperations::cleanOnce(ParentDir& parent) {
     parent.folder->cleaned = true;
     // Its entry among the open folders may have been dropped and made again since.
     const FileIdentity& folder = parent.folder->identity;
-    if (!cleanedFolders_.insert({folder.device, folder.inode}).second) return;
+    {
+        const std::lock_guard lock(cleanedFolders_->mutex);
+        if (!cleanedFolders_->folders.insert({folder.device, folder.inode}).second) return;
+    }
     if (removeLeftoverTemporaries(parent.fd()) > 0) noteChange(parent, {});
 }
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -99,8 +100,14 @@ private:
     };
     std::map<dev_t, ChangedFileSystem> changedFileSystems_;
     std::vector<QByteArray> unflushable_;  // folders on file systems found no way to flush
-    // The folders (device, inode) cleaned of leftover temporary files since the last flush.
-    std::set<std::pair<quint64, quint64>> cleanedFolders_;
+    // The folders (device, inode) cleaned of leftover temporary files since the last flush,
+    // shared with the file layers made for other threads of the run: a folder is listed for
+    // leftovers once per run, not once per thread.
+    struct CleanedFolders {
+        std::mutex mutex;
+        std::set<std::pair<quint64, quint64>> folders;
+    };
+    std::shared_ptr<CleanedFolders> cleanedFolders_ = std::make_shared<CleanedFolders>();
     std::unique_ptr<posix_steps::OpenFolders> roots_;
     // For copies the kernel cannot make by itself; made when first needed.
     std::vector<char> buffer_;

@@ -155,19 +155,17 @@ private Q_SLOTS:
 
     // Failures come as boxes in row order, as row by row, while the rows after them go on.
     void failuresAreAskedInRowOrder() {
+        const auto ignoringFailures = [](SyncFixture& f, int inFlight) {
+            makeRows(f);
+            removeSources(f);
+            f.boxPrompter.answers.script(
+                {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Ignore});
+            synchronise(f, inFlight);
+        };
         SyncFixture alone;
-        makeRows(alone);
-        removeSources(alone);
-        alone.boxPrompter.answers.script(
-            {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Ignore});
-        synchronise(alone, 1);
-
+        ignoringFailures(alone, 1);
         SyncFixture beside;
-        makeRows(beside);
-        removeSources(beside);
-        beside.boxPrompter.answers.script(
-            {MessageAnswer::Ignore, MessageAnswer::Ignore, MessageAnswer::Ignore});
-        synchronise(beside, 8);
+        ignoringFailures(beside, 8);
 
         QCOMPARE(boxTexts(beside).size(), 3);
         QCOMPARE(boxTexts(beside), boxTexts(alone));

@@ -1,6 +1,8 @@
 #include <QTest>
+#include <atomic>
 
 #include "list/comparison_list.h"
+#include "platform/posix_directory_lister.h"
 #include "support/run_fixture.h"
 #include "support/test_registry.h"
 
@@ -30,6 +32,21 @@ void makeTree(kestrama::testing::TempTree& tree) {
     for (int i = 0; i < 8200; ++i) tree.addFile(QStringLiteral("g/viele%1").arg(i));
 }
 
+// Counts the folders read, and those read after the walk was over.
+class CountingLister final : public kestrama::PosixDirectoryLister {
+public:
+    std::atomic<int> read{0};
+    std::atomic<int> readAfterTheEnd{0};
+    std::atomic<bool> ended{false};
+
+protected:
+    bool identify(int folderFd, const QByteArray& path, FolderIdentity& identity) override {
+        ++read;
+        if (ended) ++readAfterTheEnd;
+        return PosixDirectoryLister::identify(folderFd, path, identity);
+    }
+};
+
 }  // namespace
 
 class IntakeShareTest : public QObject {
@@ -53,6 +70,24 @@ private Q_SLOTS:
         QCOMPARE(ahead.list.rowCount(), alone.list.rowCount());
         QCOMPARE(cells(ahead.list), cells(alone.list));
         QVERIFY(alone.list.rowCount() > 8200);
+    }
+
+    // The program ends during the walk: the folders under way are read to their end, no
+    // further one is started, and none is read after the drop has returned.
+    void theEndStopsTheFoldersReadAhead() {
+        RunFixture f;
+        for (int i = 0; i < 30; ++i) f.left.addFile(QStringLiteral("o%1/datei").arg(i), "x");
+        CountingLister lister;
+        lister.setRequestsInFlight(4);
+        f.directories = &lister;
+        f.yield.onYield = [&f](int) { f.guard.requestStop(); };
+
+        f.dropLeft(f.left.nativeRoot());
+        lister.ended = true;
+
+        QCOMPARE(f.list.rowCount(), 0);
+        QVERIFY(lister.read <= 1 + 4);  // the root, and the folders asked for with it
+        QCOMPARE(lister.readAfterTheEnd.load(), 0);
     }
 };
 

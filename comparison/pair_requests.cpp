@@ -57,7 +57,6 @@ PairRequests::PairRequests(std::vector<Reader> readers)
         reader.pacer = std::make_unique<Pacer>(
             [this] { return !stopping_.load(std::memory_order_relaxed); }, everyChunk);
         reader.comparison = std::make_unique<ContentComparison>(*reader.reader, *reader.pacer);
-        idle_.push_back(&reader);
     }
 }
 
@@ -72,23 +71,12 @@ void PairRequests::stop() {
 }
 
 void PairRequests::ask(const QByteArray& leftPath, const QByteArray& rightPath) {
-    requests_.ask([this, leftPath, rightPath] { return compare(leftPath, rightPath); });
-}
-
-ContentRelation PairRequests::compare(const QByteArray& leftPath, const QByteArray& rightPath) {
-    Reader* reader = nullptr;
-    {
-        // Never more pairs run than there are readers.
-        const std::lock_guard lock(idleMutex_);
-        reader = idle_.back();
-        idle_.pop_back();
-    }
-    readFolderOnce(*reader->reader, leftPath);
-    readFolderOnce(*reader->reader, rightPath);
-    const ContentRelation relation = reader->comparison->compare(leftPath, rightPath);
-    const std::lock_guard lock(idleMutex_);
-    idle_.push_back(reader);
-    return relation;
+    requests_.ask([this, leftPath, rightPath](int worker) {
+        Reader& reader = readers_[std::size_t(worker)];
+        readFolderOnce(*reader.reader, leftPath);
+        readFolderOnce(*reader.reader, rightPath);
+        return reader.comparison->compare(leftPath, rightPath);
+    });
 }
 
 void PairRequests::readFolderOnce(ContentReader& reader, const QByteArray& path) {
@@ -103,13 +91,10 @@ void PairRequests::readFolderOnce(ContentReader& reader, const QByteArray& path)
 }
 
 ContentRelation PairRequests::takeNext(const std::function<bool()>& whileWaiting) {
-    while (!requests_.waitForNext(std::chrono::milliseconds(10))) {
-        if (!whileWaiting()) {
-            stop();
-            return ContentRelation::Stopped;
-        }
-    }
-    return requests_.takeNext();
+    if (std::optional<ContentRelation> relation = requests_.takeNextWhileWaiting(whileWaiting))
+        return *relation;
+    stop();
+    return ContentRelation::Stopped;
 }
 
 }  // namespace kestrama

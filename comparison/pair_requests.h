@@ -43,15 +43,12 @@ private:
         std::unique_ptr<Pacer> pacer;
         std::unique_ptr<ContentComparison> comparison;
     };
-    PairRequests(std::vector<Reader> readers);
-    ContentRelation compare(const QByteArray& leftPath, const QByteArray& rightPath);
+    explicit PairRequests(std::vector<Reader> readers);
     // The first pair of a folder lists it: the pairs after it need no look-up of their own.
     void readFolderOnce(ContentReader& reader, const QByteArray& path);
     void stop();
 
-    std::vector<Reader> readers_;
-    std::vector<Reader*> idle_;
-    std::mutex idleMutex_;
+    std::vector<Reader> readers_;  // one for each worker
     std::atomic<bool> stopping_{false};
     std::set<QByteArray> foldersRead_;
     std::mutex foldersMutex_;

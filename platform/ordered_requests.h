@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -17,10 +18,13 @@ namespace kestrama {
 // each request is a round trip, and many of them waiting together cost about one. With
 // inFlight 1 (a local disk) nothing runs beside the caller: a request runs when its result
 // is taken, as if it had been made right there.
+//
+// A request is told which worker runs it (0 to inFlight - 1): no two requests running at
+// once have the same, so each worker's own reader or file layer needs no lock.
 template <typename Result>
 class OrderedRequests {
 public:
-    using Request = std::function<Result()>;
+    using Request = std::function<Result(int worker)>;
 
     explicit OrderedRequests(int inFlight) : inFlight_(inFlight < 1 ? 1 : inFlight) {}
     ~OrderedRequests() { stop(); }
@@ -52,17 +56,21 @@ public:
     // Whether the oldest result can be taken without waiting.
     bool nextReady() const {
         const std::lock_guard lock(mutex_);
-        return !order_.empty() &&
-               (inFlight_ == 1 || order_.front()->result.has_value() || order_.front()->failure);
+        return nextDone();
     }
     // Waits at most `timeout` for the oldest result; true when it can be taken.
     template <typename Duration>
     bool waitForNext(Duration timeout) {
         std::unique_lock lock(mutex_);
-        return done_.wait_for(lock, timeout, [this] {
-            return !order_.empty() && (inFlight_ == 1 || order_.front()->result.has_value() ||
-                                       order_.front()->failure);
-        });
+        return done_.wait_for(lock, timeout, [this] { return nextDone(); });
+    }
+    // The oldest result; while it is not there, whileWaiting is called every few
+    // milliseconds (the window's turns). Empty when whileWaiting returns false: the caller
+    // stops, and the result stays to be taken or dropped.
+    std::optional<Result> takeNextWhileWaiting(const std::function<bool()>& whileWaiting) {
+        while (!waitForNext(std::chrono::milliseconds(10)))
+            if (!whileWaiting()) return std::nullopt;
+        return takeNext();
     }
 
     // The oldest result, waiting for it if it is still running (with inFlight 1: running it
@@ -77,7 +85,7 @@ public:
                 done_.wait(lock, [&slot] { return slot->result.has_value() || slot->failure; });
             }
         }
-        if (inFlight_ == 1) return slot->request();
+        if (inFlight_ == 1) return slot->request(0);
         if (slot->failure) std::rethrow_exception(slot->failure);
         return std::move(*slot->result);
     }
@@ -114,6 +122,12 @@ public:
     }
 
 private:
+    // With the lock held.
+    bool nextDone() const {
+        return !order_.empty() &&
+               (inFlight_ == 1 || order_.front()->result.has_value() || order_.front()->failure);
+    }
+
     struct Slot {
         Request request;
         std::optional<Result> result;
@@ -122,14 +136,14 @@ private:
 
     void startWorker() {
         try {
-            workers_.emplace_back([this] { work(); });
+            workers_.emplace_back([this, worker = int(workers_.size())] { work(worker); });
         } catch (const std::system_error&) {
             // No more threads: those running serve the rest; with none, the caller does.
             if (workers_.empty()) inFlight_ = 1;
         }
     }
 
-    void work() {
+    void work(int worker) {
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
@@ -142,7 +156,7 @@ private:
             std::optional<Result> result;
             std::exception_ptr failure;
             try {
-                result.emplace(slot->request());
+                result.emplace(slot->request(worker));
             } catch (...) {
                 failure = std::current_exception();
             }

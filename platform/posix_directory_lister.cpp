@@ -62,6 +62,27 @@ bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Reads the folder to its end, handing each listed entry to take (false: stop here). True
+// when the end was reached; otherwise errno tells why (0: take stopped).
+template <typename Take>
+bool readEntries(DIR* dir, Take take) {
+    const int fd = ::dirfd(dir);
+    DirectoryEntry found;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) return errno == 0;
+        if (isDotOrDotDot(entry->d_name)) continue;
+        if (!classify(fd, *entry, found)) continue;
+        found.name.resize(0);  // keeps the buffer for the next name
+        found.name.append(entry->d_name);
+        if (!take(found)) {
+            errno = 0;
+            return false;
+        }
+    }
+}
+
 // Whether path lies below folder (not: is folder).
 bool liesBelow(const QByteArray& path, const QByteArray& folder) {
     if (path.size() <= folder.size() || !path.startsWith(folder)) return false;
@@ -179,25 +200,14 @@ PosixDirectoryLister::Listing PosixDirectoryLister::readAhead(const QByteArray& 
         return listing;
     }
     listing.opened = true;
-    DirectoryEntry found;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry) {
-            listing.error = errno;
-            listing.read = errno == 0;
-            return listing;
-        }
-        if (isDotOrDotDot(entry->d_name)) continue;
-        if (!classify(fd, *entry, found)) continue;
-        if (listing.entries.size() == kAheadEntries) {
-            listing.partial = true;
-            listing.entries = {};
-            return listing;
-        }
-        found.name = QByteArray(entry->d_name);
-        listing.entries.push_back(found);
-    }
+    listing.read = readEntries(dir.get(), [&listing](const DirectoryEntry& found) {
+        listing.partial = listing.entries.size() == kAheadEntries;
+        if (!listing.partial) listing.entries.push_back(found);
+        return !listing.partial;
+    });
+    listing.error = errno;
+    if (listing.partial) listing.entries = {};
+    return listing;
 }
 
 void PosixDirectoryLister::askAhead() {
@@ -223,17 +233,10 @@ bool PosixDirectoryLister::listHere(const QByteArray& directory, bool followLink
         errno = ELOOP;
         return false;
     }
-    DirectoryEntry found;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry) return errno == 0;
-        if (isDotOrDotDot(entry->d_name)) continue;
-        if (!classify(fd, *entry, found)) continue;
-        found.name.resize(0);  // keeps the buffer for the next name
-        found.name.append(entry->d_name);
+    return readEntries(dir.get(), [&take](DirectoryEntry& found) {
         take(found);
-    }
+        return true;
+    });
 }
 
 FileIdentity PosixDirectoryLister::identityOf(const QByteArray& path, bool followLink) {

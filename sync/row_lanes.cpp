@@ -1,7 +1,5 @@
 #include "sync/row_lanes.h"
 
-#include <chrono>
-
 #include "run/root_paths.h"
 
 namespace kestrama {
@@ -62,7 +60,6 @@ std::unique_ptr<RowLanes> RowLanes::make(FileOperations& files, const RootPaths&
         if (!own) return nullptr;
         lanes->lanes_.push_back(
             std::make_unique<Lane>(std::move(own), roots, lanes->stopping_, lanes->folders_));
-        lanes->idle_.push_back(lanes->lanes_.back().get());
     }
     return lanes;
 }
@@ -75,28 +72,12 @@ RowLanes::~RowLanes() {
 }
 
 void RowLanes::ask(const SyncRow& row) {
-    requests_.ask([this, row] { return carryOut(row); });
-}
-
-RowSynchroniser::FirstTries RowLanes::carryOut(const SyncRow& row) {
-    Lane* lane = nullptr;
-    {
-        // Never more rows run than there are lanes.
-        const std::lock_guard lock(idleMutex_);
-        lane = idle_.back();
-        idle_.pop_back();
-    }
-    RowSynchroniser::FirstTries tries = lane->carryOut(row);
-    const std::lock_guard lock(idleMutex_);
-    idle_.push_back(lane);
-    return tries;
+    requests_.ask([this, row](int worker) { return lanes_[std::size_t(worker)]->carryOut(row); });
 }
 
 std::optional<RowSynchroniser::FirstTries> RowLanes::takeNext(
     const std::function<bool()>& whileWaiting) {
-    while (!requests_.waitForNext(std::chrono::milliseconds(10)))
-        if (!whileWaiting()) return std::nullopt;
-    return requests_.takeNext();
+    return requests_.takeNextWhileWaiting(whileWaiting);
 }
 
 void RowLanes::stop() {

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -49,11 +48,8 @@ public:
 private:
     class Lane;
     explicit RowLanes(int inFlight);
-    RowSynchroniser::FirstTries carryOut(const SyncRow& row);
 
-    std::vector<std::unique_ptr<Lane>> lanes_;
-    std::vector<Lane*> idle_;
-    std::mutex idleMutex_;
+    std::vector<std::unique_ptr<Lane>> lanes_;  // one for each worker
     std::atomic<bool> stopping_{false};
     FoldersToTakeBack folders_;
     OrderedRequests<RowSynchroniser::FirstTries> requests_;

@@ -1,4 +1,5 @@
 #include <QTest>
+#include <array>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -31,8 +32,10 @@ private Q_SLOTS:
         std::atomic<int> finished{0};
         std::vector<int> finishOrder(4, -1);
         std::atomic<int> nextSlot{0};
+        std::array<int, 4> workers{};
         for (int i = 0; i < 4; ++i) {
-            requests.ask([&, i] {
+            requests.ask([&, i](int worker) {
+                workers[std::size_t(i)] = worker;
                 // The first waits for the other three: it can end only if they ran beside it.
                 if (i == 0) waitUntil([&] { return finished.load() == 3; });
                 finishOrder[std::size_t(nextSlot++)] = i;
@@ -43,12 +46,15 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i) QCOMPARE(requests.takeNext(), i * 10);
         QCOMPARE(finishOrder.back(), 0);
         QCOMPARE(requests.outstanding(), std::size_t(0));
+        // The first ran all along beside the others: its worker was none of theirs.
+        for (int i = 1; i < 4; ++i) QVERIFY(workers[std::size_t(i)] != workers[0]);
+        for (const int worker : workers) QVERIFY(worker >= 0 && worker < 4);
     }
 
     void oneInFlightRunsEachRequestWhereItsResultIsTaken() {
         OrderedRequests<std::thread::id> requests(1);
         int ran = 0;
-        requests.ask([&ran] {
+        requests.ask([&ran](int) {
             ++ran;
             return std::this_thread::get_id();
         });
@@ -64,13 +70,13 @@ private Q_SLOTS:
         std::atomic<int> running{0};
         std::atomic<int> late{0};
         for (int i = 0; i < 2; ++i) {
-            requests.ask([&] {
+            requests.ask([&](int) {
                 ++running;
                 waitUntil([&] { return release.load(); });
                 return 0;
             });
         }
-        for (int i = 0; i < 5; ++i) requests.ask([&late] { return ++late; });
+        for (int i = 0; i < 5; ++i) requests.ask([&late](int) { return ++late; });
         waitUntil([&] { return running.load() == 2; });
 
         std::thread stopper([&requests] { requests.stop(); });
@@ -80,16 +86,16 @@ private Q_SLOTS:
         QCOMPARE(late.load(), 0);
 
         // Asked again, it works again.
-        requests.ask([] { return 7; });
+        requests.ask([](int) { return 7; });
         QCOMPARE(requests.takeNext(), 7);
     }
 
     void aFailedRequestFailsWhereItsResultIsTaken() {
         for (int inFlight : {1, 3}) {
             OrderedRequests<int> requests(inFlight);
-            requests.ask([] { return 1; });
-            requests.ask([]() -> int { throw std::runtime_error("gone"); });
-            requests.ask([] { return 3; });
+            requests.ask([](int) { return 1; });
+            requests.ask([](int) -> int { throw std::runtime_error("gone"); });
+            requests.ask([](int) { return 3; });
             QCOMPARE(requests.takeNext(), 1);
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, requests.takeNext());
             QCOMPARE(requests.takeNext(), 3);

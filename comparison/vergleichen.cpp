@@ -16,14 +16,6 @@
 namespace kestrama {
 namespace {
 
-// A turn while the run waits for the share, unless SpeedCheck is set; false when the
-// program is ending.
-bool waitUnlessSpeedCheck(RunContext& ctx) {
-    if (!Pacer::givesTurns(ctx)) return true;
-    ctx.uiYield.whileWaiting();
-    return !ctx.guard.stopRequested();
-}
-
 // Sets path to the root followed by the relative name; keeps the buffer's memory.
 void joinPath(QByteArray& path, const QByteArray& root, const PathView& name) {
     path.resize(0);
@@ -92,7 +84,7 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
             joinPath(rightPath, ctx.roots.RightDir, ctx.list.rightNativeView(asked));
             ahead->ask(leftPath, rightPath);
         }
-        return ahead->takeNext([&ctx] { return waitUnlessSpeedCheck(ctx); });
+        return ahead->takeNext([&ctx] { return Pacer::waitingTurn(ctx); });
     };
     const auto judge = [&](int row) -> const QString* {
         if (!isPair(row)) {

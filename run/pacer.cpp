@@ -8,6 +8,11 @@ bool Pacer::givesTurns(const RunContext& ctx) {
     return ctx.view.speedCheckValue() == 0;
 }
 
+bool Pacer::waitingTurn(RunContext& ctx) {
+    if (givesTurns(ctx)) ctx.uiYield.whileWaiting();
+    return !ctx.guard.stopRequested();
+}
+
 Pacer::Pacer(RunContext& ctx, Pace pace)
     : Pacer([&ctx] { return !givesTurns(ctx) || ctx.yieldToUi(); }, pace) {}
 

@@ -30,6 +30,9 @@ public:
     // Whether a run gives turns: not while SpeedCheck is checked. The one place a run reads
     // it, anew at each call, so a change made during a turn counts from the next.
     static bool givesTurns(const RunContext& ctx);
+    // A turn while the run waits for something outside the program (requests in flight on a
+    // share), as givesTurns allows; false when the program is ending.
+    static bool waitingTurn(RunContext& ctx);
 
     // Turns of the run's user interface, as givesTurns allows.
     explicit Pacer(RunContext& ctx, Pace pace = {});

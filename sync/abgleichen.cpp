@@ -39,13 +39,6 @@ FileResult flushWhileYielding(RunContext& ctx) {
     return flushed;
 }
 
-// A turn while the run waits for the rows under way beside it, as the pacer allows; false
-// when the program is ending.
-bool waitTurn(RunContext& ctx) {
-    if (Pacer::givesTurns(ctx)) ctx.uiYield.whileWaiting();
-    return !ctx.guard.stopRequested();
-}
-
 SyncRow readRow(const ComparisonList& list, int row) {
     return {list.marker(row), list.leftNative(row), list.rightNative(row),
             list.leftFingerprint(row), list.rightFingerprint(row)};
@@ -89,7 +82,7 @@ void runSynchronisation(RunContext& ctx) {
             for (; asked >= 1 && (asked >= i || lanes->hasRoom()); --asked)
                 lanes->ask(readRow(ctx.list, asked - 1));
             std::optional<RowSynchroniser::FirstTries> tries =
-                lanes->takeNext([&ctx] { return waitTurn(ctx); });
+                lanes->takeNext([&ctx] { return Pacer::waitingTurn(ctx); });
             if (!tries) break;
             synchroniser.takeFirstTries(std::move(*tries));
         }

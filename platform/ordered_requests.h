@@ -2,13 +2,17 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrama {
@@ -21,12 +25,27 @@ namespace kestrama {
 //
 // A request is told which worker runs it (0 to inFlight - 1): no two requests running at
 // once have the same, so each worker's own reader or file layer needs no lock.
+//
+// A request may name a group (the folder it changes): a worker starts the oldest of the
+// waiting requests whose group has the fewest running. The server takes the changes to one
+// folder one at a time, so requests spread over many folders wait together where those of
+// one folder would queue.
+//
+// A result for which `holdsLater` is true (a failure the caller must ask about) holds back
+// every request asked after it: none of them starts until the caller has taken that result
+// and comes back for the next.
 template <typename Result>
 class OrderedRequests {
 public:
     using Request = std::function<Result(int worker)>;
 
-    explicit OrderedRequests(int inFlight) : inFlight_(inFlight < 1 ? 1 : inFlight) {}
+    // `window`: how many results may be asked for and not yet taken (see hasRoom); 0 is
+    // twice inFlight.
+    explicit OrderedRequests(int inFlight, std::size_t window = 0,
+                             std::function<bool(const Result&)> holdsLater = {})
+        : inFlight_(inFlight < 1 ? 1 : inFlight),
+          window_(window ? window : std::size_t(inFlight_) * 2),
+          holdsLater_(std::move(holdsLater)) {}
     ~OrderedRequests() { stop(); }
     OrderedRequests(const OrderedRequests&) = delete;
     OrderedRequests& operator=(const OrderedRequests&) = delete;
@@ -37,14 +56,16 @@ public:
         const std::lock_guard lock(mutex_);
         return order_.size();
     }
-    // Whether asking for another one keeps the number of untaken results at the limit, the
-    // results being memory the caller has not used yet.
-    bool hasRoom() const { return outstanding() < std::size_t(inFlight_) * 2; }
+    // Whether asking for another one keeps the number of untaken results within the window,
+    // the results being memory the caller has not used yet.
+    bool hasRoom() const { return outstanding() < window_; }
 
-    void ask(Request request) {
+    void ask(Request request, std::size_t group = 0) {
         auto slot = std::make_shared<Slot>();
         slot->request = std::move(request);
+        slot->group = group;
         const std::lock_guard lock(mutex_);
+        slot->number = asked_++;
         order_.push_back(slot);
         if (inFlight_ == 1) return;
         waiting_.push_back(slot);
@@ -62,6 +83,7 @@ public:
     template <typename Duration>
     bool waitForNext(Duration timeout) {
         std::unique_lock lock(mutex_);
+        releaseAnswered();
         return done_.wait_for(lock, timeout, [this] { return nextDone(); });
     }
     // The oldest result; while it is not there, whileWaiting is called every few
@@ -79,6 +101,7 @@ public:
         std::shared_ptr<Slot> slot;
         {
             std::unique_lock lock(mutex_);
+            releaseAnswered();
             slot = order_.front();
             order_.pop_front();
             if (inFlight_ > 1) {
@@ -98,9 +121,9 @@ public:
             order_.clear();
             return;
         }
-        // Workers start requests in the order asked, so those not started are the last.
-        order_.resize(order_.size() - waiting_.size());
+        std::erase_if(order_, [](const std::shared_ptr<Slot>& slot) { return !slot->started; });
         waiting_.clear();
+        holds_.clear();
     }
 
     // Drops every request that has not started and waits for those running; their results
@@ -111,6 +134,7 @@ public:
             const std::lock_guard lock(mutex_);
             waiting_.clear();
             order_.clear();
+            holds_.clear();
             stopping_ = true;
             workers.swap(workers_);
             wake_.notify_all();
@@ -130,9 +154,39 @@ private:
 
     struct Slot {
         Request request;
+        std::size_t group = 0;
+        std::uint64_t number = 0;  // in the order asked
+        bool started = false;
         std::optional<Result> result;
         std::exception_ptr failure;
     };
+
+    // With the lock held: the caller is back for the oldest result, so every hold by a result
+    // taken before it has been answered.
+    void releaseAnswered() {
+        if (order_.empty() || holds_.empty() || *holds_.begin() >= order_.front()->number) return;
+        holds_.erase(holds_.begin(), holds_.lower_bound(order_.front()->number));
+        wake_.notify_all();
+    }
+
+    // With the lock held: the waiting request to start next, or end() when none may.
+    auto nextToStart() {
+        const std::uint64_t heldFrom =
+            holds_.empty() ? std::numeric_limits<std::uint64_t>::max() : *holds_.begin();
+        auto best = waiting_.end();
+        int fewest = std::numeric_limits<int>::max();
+        for (auto slot = waiting_.begin(); slot != waiting_.end(); ++slot) {
+            if ((*slot)->number > heldFrom) break;  // waiting are in the order asked
+            const auto found = running_.find((*slot)->group);
+            const int running = found == running_.end() ? 0 : found->second;
+            if (running < fewest) {
+                best = slot;
+                fewest = running;
+                if (running == 0) break;
+            }
+        }
+        return best;
+    }
 
     void startWorker() {
         try {
@@ -147,11 +201,14 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
-            wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || nextToStart() != waiting_.end(); });
             --idle_;
             if (stopping_) return;
-            const std::shared_ptr<Slot> slot = waiting_.front();
-            waiting_.pop_front();
+            const auto next = nextToStart();
+            const std::shared_ptr<Slot> slot = *next;
+            waiting_.erase(next);
+            slot->started = true;
+            ++running_[slot->group];
             lock.unlock();
             std::optional<Result> result;
             std::exception_ptr failure;
@@ -161,18 +218,26 @@ private:
                 failure = std::current_exception();
             }
             lock.lock();
+            if (--running_[slot->group] == 0) running_.erase(slot->group);
+            if (result && holdsLater_ && holdsLater_(*result)) holds_.insert(slot->number);
             slot->result = std::move(result);
             slot->failure = failure;
             done_.notify_all();
+            wake_.notify_all();  // a group with one fewer running may let another start
         }
     }
 
     int inFlight_;
+    std::size_t window_;
+    std::function<bool(const Result&)> holdsLater_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
     std::deque<std::shared_ptr<Slot>> order_;    // every untaken request, oldest first
     std::deque<std::shared_ptr<Slot>> waiting_;  // those no worker has started
+    std::unordered_map<std::size_t, int> running_;  // requests running, by group
+    std::set<std::uint64_t> holds_;               // results holding back those after them
+    std::uint64_t asked_ = 0;
     std::vector<std::thread> workers_;
     int idle_ = 0;
     bool stopping_ = false;

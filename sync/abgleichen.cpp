@@ -70,7 +70,6 @@ void runSynchronisation(RunContext& ctx) {
         ctx.files, ctx.roots, ctx.requestsInFlightBelow({ctx.roots.LeftDir, ctx.roots.RightDir}));
     if (lanes) synchroniser.takeFoldersBackLater(&lanes->foldersToTakeBack());
     qint32 asked = n;  // the rows above it have been asked for (numbered from 1)
-    qint32 next = n;   // the next row to take
 
     // Last row first, so that removing a row keeps the indexes of those still to come.
     bool goOn = true;
@@ -80,13 +79,12 @@ void runSynchronisation(RunContext& ctx) {
         if (row >= ctx.list.size()) continue;  // the list shrank meanwhile: nothing to read there
         if (lanes) {
             for (; asked >= 1 && (asked >= i || lanes->hasRoom()); --asked)
-                lanes->ask(readRow(ctx.list, asked - 1));
-            std::optional<RowSynchroniser::FirstTries> tries =
+                lanes->ask(asked - 1, readRow(ctx.list, asked - 1));
+            std::optional<RowLanes::Carried> carried =
                 lanes->takeNext([&ctx] { return Pacer::waitingTurn(ctx); });
-            if (!tries) break;
-            synchroniser.takeFirstTries(std::move(*tries));
+            if (!carried) break;
+            synchroniser.takeFirstTries(std::move(carried->tries));
         }
-        next = i - 1;
         std::unique_ptr<PendingCopy> pending;
         const RowOutcome outcome = synchroniser.carryOut(readRow(ctx.list, row), pending);
         if (outcome == RowOutcome::Abort) break;
@@ -104,12 +102,14 @@ void runSynchronisation(RunContext& ctx) {
         // No further row starts; those under way end as they went, and their rows with them.
         stopped = true;
         lanes->stop();
-        for (qint32 i = next; i >= 1 && lanes->hasAsked(); --i) {
-            std::optional<RowSynchroniser::FirstTries> tries = lanes->takeNext([] { return true; });
-            synchroniser.takeFirstTries(std::move(*tries));
+        // They come last row first, so a removal moves none still to come.
+        while (lanes->hasAsked()) {
+            std::optional<RowLanes::Carried> carried = lanes->takeNext([] { return true; });
+            synchroniser.takeFirstTries(std::move(carried->tries));
             std::unique_ptr<PendingCopy> none;
-            if (synchroniser.carryOut(readRow(ctx.list, i - 1), none) == RowOutcome::Remove) {
-                ctx.list.removeRowAt(i - 1);
+            if (synchroniser.carryOut(readRow(ctx.list, carried->row), none) ==
+                RowOutcome::Remove) {
+                ctx.list.removeRowAt(carried->row);
                 batch.rowRemovedBelow();
             }
         }

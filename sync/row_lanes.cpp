@@ -6,6 +6,21 @@ namespace kestrama {
 
 namespace {
 
+// Rows asked for ahead of the run per lane: enough to reach many folders of a tree of
+// usual folder sizes; each waits as a few hundred bytes.
+constexpr std::size_t kRowsAheadPerLane = 64;
+
+// The folder a row changes: the same on both sides.
+std::size_t folderOf(const SyncRow& row) {
+    const QByteArray& name = row.leftName.isEmpty() ? row.rightName : row.leftName;
+    return qHash(QByteArrayView(name).first(std::max<qsizetype>(name.lastIndexOf('/'), 0)));
+}
+
+// A failure is asked about when the run takes its row: nothing after it starts meanwhile.
+bool failed(const RowLanes::Carried& carried) {
+    return !carried.tries.empty() && !carried.tries.back().result.ok();
+}
+
 // Beside the run nobody is asked: the run asks when it takes the row.
 class NobodyAsked final : public MessagePrompter {
 public:
@@ -64,18 +79,23 @@ std::unique_ptr<RowLanes> RowLanes::make(FileOperations& files, const RootPaths&
     return lanes;
 }
 
-RowLanes::RowLanes(int inFlight) : requests_(inFlight) {}
+RowLanes::RowLanes(int inFlight)
+    : requests_(inFlight, std::size_t(inFlight) * kRowsAheadPerLane, failed) {}
 
 RowLanes::~RowLanes() {
     stopping_ = true;
     requests_.stop();
 }
 
-void RowLanes::ask(const SyncRow& row) {
-    requests_.ask([this, row](int worker) { return lanes_[std::size_t(worker)]->carryOut(row); });
+void RowLanes::ask(qint32 index, const SyncRow& row) {
+    requests_.ask(
+        [this, index, row](int worker) {
+            return Carried{index, lanes_[std::size_t(worker)]->carryOut(row)};
+        },
+        folderOf(row));
 }
 
-std::optional<RowSynchroniser::FirstTries> RowLanes::takeNext(
+std::optional<RowLanes::Carried> RowLanes::takeNext(
     const std::function<bool()>& whileWaiting) {
     return requests_.takeNextWhileWaiting(whileWaiting);
 }

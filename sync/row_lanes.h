@@ -18,11 +18,20 @@ struct RootPaths;
 // The synchronisation on a network share: the rows after the one the run takes are carried
 // out beside it, many at once, each whole on one lane (a thread's own file layer), and their
 // first tries are handed back in row order. The run then takes each row as it always did,
-// with those tries given: a failure's box comes in row order, and no row is asked for while
-// a box is open. Copies made beside the run are flushed each on its own before they take
-// their names.
+// with those tries given: a failure's box comes in row order, and from the moment a row has
+// failed no row after it starts until the run has taken it and its box is answered.
+// Copies made beside the run are flushed each on its own before they take their names.
+//
+// The rows under way are spread over as many folders as the rows asked for reach: a file
+// server makes the entries of one folder one at a time.
 class RowLanes {
 public:
+    // A row carried out beside the run: its index in the list and its first tries.
+    struct Carried {
+        qint32 row = 0;
+        RowSynchroniser::FirstTries tries;
+    };
+
     // Empty when `files` cannot make file layers for other threads, or for one in flight.
     static std::unique_ptr<RowLanes> make(FileOperations& files, const RootPaths& roots,
                                           int inFlight);
@@ -32,12 +41,12 @@ public:
 
     bool hasRoom() const { return requests_.hasRoom(); }
     bool hasAsked() const { return requests_.outstanding() > 0; }
-    void ask(const SyncRow& row);
-    // The first tries of the oldest row asked for. While they are not there, whileWaiting is
+    void ask(qint32 index, const SyncRow& row);
+    // The oldest row asked for and not dropped. While it is not there, whileWaiting is
     // called every few milliseconds; empty when it returns false (the run stops).
-    std::optional<RowSynchroniser::FirstTries> takeNext(const std::function<bool()>& whileWaiting);
-    // The run stops: no further row starts, and a copy under way is given up (the rows under
-    // way can still be taken, so that each ends as it went).
+    std::optional<Carried> takeNext(const std::function<bool()>& whileWaiting);
+    // The run stops: no further row starts, and a copy under way is given up (the rows
+    // started can still be taken, so that each ends as it went; the others are dropped).
     void stop();
     // The rows are done: `files` takes over what the lanes changed, for the final flush, and
     // takes back the folders of the copies that failed.
@@ -52,7 +61,7 @@ private:
     std::vector<std::unique_ptr<Lane>> lanes_;  // one for each worker
     std::atomic<bool> stopping_{false};
     FoldersToTakeBack folders_;
-    OrderedRequests<RowSynchroniser::FirstTries> requests_;
+    OrderedRequests<Carried> requests_;
 };
 
 }  // namespace kestrama

@@ -233,10 +233,10 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::deque<std::shared_ptr<Slot>> order_;    // every untaken request, oldest first
-    std::deque<std::shared_ptr<Slot>> waiting_;  // those no worker has started
+    std::deque<std::shared_ptr<Slot>> order_;       // every untaken request, oldest first
+    std::deque<std::shared_ptr<Slot>> waiting_;     // those no worker has started
     std::unordered_map<std::size_t, int> running_;  // requests running, by group
-    std::set<std::uint64_t> holds_;               // results holding back those after them
+    std::set<std::uint64_t> holds_;                 // results holding back those after them
     std::uint64_t asked_ = 0;
     std::vector<std::thread> workers_;
     int idle_ = 0;

@@ -95,8 +95,7 @@ void RowLanes::ask(qint32 index, const SyncRow& row) {
         folderOf(row));
 }
 
-std::optional<RowLanes::Carried> RowLanes::takeNext(
-    const std::function<bool()>& whileWaiting) {
+std::optional<RowLanes::Carried> RowLanes::takeNext(const std::function<bool()>& whileWaiting) {
     return requests_.takeNextWhileWaiting(whileWaiting);
 }
 

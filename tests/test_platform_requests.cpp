@@ -1,8 +1,10 @@
 #include <QTest>
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/file_system_kind.h"
 #include "platform/ordered_requests.h"
@@ -100,6 +102,75 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, requests.takeNext());
             QCOMPARE(requests.takeNext(), 3);
         }
+    }
+
+    // A worker starts the oldest request of a group with none running before the next of a
+    // busy group; the results still come in the order asked, and dropping those not
+    // started keeps the ones that did.
+    void requestsSpreadOverGroupsAndComeBackInOrder() {
+        OrderedRequests<int> requests(2, 16);
+        std::atomic<bool> release{false};
+        std::mutex startedMutex;
+        std::vector<int> started;
+        const auto request = [&](int id, bool waits) {
+            return [&, id, waits](int) {
+                {
+                    const std::lock_guard lock(startedMutex);
+                    started.push_back(id);
+                }
+                if (waits) waitUntil([&] { return release.load(); });
+                return id;
+            };
+        };
+        const auto startedSoFar = [&] {
+            const std::lock_guard lock(startedMutex);
+            return started;
+        };
+        std::atomic<bool> allAsked{false};
+        // Both workers busy while the rest is asked: one with group 1, one with group 3.
+        requests.ask(request(10, true), 1);
+        requests.ask(
+            [&](int worker) {
+                waitUntil([&] { return allAsked.load(); });
+                return request(30, false)(worker);
+            },
+            3);
+        waitUntil([&] { return startedSoFar().size() == 1; });
+        requests.ask(request(11, true), 1);
+        requests.ask(request(12, true), 1);
+        requests.ask(request(20, true), 2);
+        allAsked = true;
+        // The worker set free takes the one of group 2, though two of group 1 came first.
+        waitUntil([&] { return startedSoFar().size() == 3; });
+        QCOMPARE(startedSoFar(), (std::vector<int>{10, 30, 20}));
+        requests.dropWaiting();
+        QCOMPARE(requests.outstanding(), std::size_t(3));
+        release = true;
+        for (int id : {10, 30, 20}) QCOMPARE(requests.takeNext(), id);
+        QCOMPARE(startedSoFar().size(), std::size_t(3));
+    }
+
+    // A result that holds: nothing asked after it starts until the caller has taken it and
+    // comes back for the next (in the synchronisation: until the failure's box is answered).
+    void aHoldingResultHoldsBackWhatComesAfterItUntilTheCallerIsBack() {
+        OrderedRequests<int> requests(3, 16, [](int result) { return result < 0; });
+        std::atomic<int> laterStarted{0};
+        requests.ask([](int) { return -1; });
+        while (!requests.waitForNext(std::chrono::seconds(1))) {
+        }
+        for (int result : {3, 4})
+            requests.ask([&laterStarted, result](int) {
+                ++laterStarted;
+                return result;
+            });
+        for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+        QCOMPARE(laterStarted.load(), 0);
+        QCOMPARE(requests.takeNext(), -1);
+        for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+        QCOMPARE(laterStarted.load(), 0);  // the caller asks the user now
+        QCOMPARE(requests.takeNext(), 3);
+        QCOMPARE(requests.takeNext(), 4);
+        QCOMPARE(laterStarted.load(), 2);
     }
 
     void fileSystemKinds_data() {

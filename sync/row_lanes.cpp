@@ -7,8 +7,8 @@ namespace kestrama {
 namespace {
 
 // Rows asked for ahead of the run per lane: enough to reach many folders of a tree of
-// usual folder sizes; each waits as a few hundred bytes.
-constexpr std::size_t kRowsAheadPerLane = 64;
+// usual folder sizes (twice as many measured no faster); each waits as a few hundred bytes.
+constexpr std::size_t kRowsAheadPerLane = 32;
 
 // The folder a row changes: the same on both sides.
 std::size_t folderOf(const SyncRow& row) {

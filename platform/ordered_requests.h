@@ -201,10 +201,14 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
-            wake_.wait(lock, [this] { return stopping_ || nextToStart() != waiting_.end(); });
+            auto next = waiting_.end();
+            wake_.wait(lock, [this, &next] {
+                if (stopping_) return true;
+                next = nextToStart();
+                return next != waiting_.end();
+            });
             --idle_;
             if (stopping_) return;
-            const auto next = nextToStart();
             const std::shared_ptr<Slot> slot = *next;
             waiting_.erase(next);
             slot->started = true;

@@ -10,8 +10,8 @@ namespace {
 // usual folder sizes (twice as many measured no faster); each waits as a few hundred bytes.
 constexpr std::size_t kRowsAheadPerLane = 32;
 
-// The folder a row changes: the same on both sides.
-std::size_t folderOf(const SyncRow& row) {
+// The folder a row changes, as the group its request is spread by: the same on both sides.
+std::size_t folderGroup(const SyncRow& row) {
     const QByteArray& name = row.leftName.isEmpty() ? row.rightName : row.leftName;
     return qHash(QByteArrayView(name).first(std::max<qsizetype>(name.lastIndexOf('/'), 0)));
 }
@@ -92,7 +92,7 @@ void RowLanes::ask(qint32 index, const SyncRow& row) {
         [this, index, row](int worker) {
             return Carried{index, lanes_[std::size_t(worker)]->carryOut(row)};
         },
-        folderOf(row));
+        folderGroup(row));
 }
 
 std::optional<RowLanes::Carried> RowLanes::takeNext(const std::function<bool()>& whileWaiting) {

@@ -19,6 +19,9 @@ packages=(
   e2fsprogs
   # the benchmark's network share: a FUSE file system of its own
   libfuse3-dev fuse3
+  # the synchronisation onto real mounts: an SFTP server with sshfs, an SMB server with gvfs
+  # on a session bus of the test's own, and an NTFS image through ntfs-3g
+  openssh-server sshfs samba gvfs gvfs-backends gvfs-fuse libglib2.0-bin dbus ntfs-3g
 )
 
 missing=()

@@ -127,6 +127,33 @@ QStringList boxTexts(SyncFixture& f, const QString& right) {
     return texts;
 }
 
+QByteArray contentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// Every fault of a run at once: which rows fail tells more than the first of them.
+struct Faults {
+    QStringList found;
+
+    void check(bool holds, const QString& fault) {
+        if (!holds) found << fault;
+    }
+    // Lines in any order.
+    void expect(const QString& what, const QStringList& actual, const QStringList& expected) {
+        for (const QString& line : actual)
+            if (!expected.contains(line)) found << what + " has " + line;
+        for (const QString& line : expected)
+            if (!actual.contains(line)) found << what + " lacks " + line;
+    }
+    // Each on a line of its own: a failure's message is cut short.
+    void verify() const {
+        for (const QString& fault : found) qWarning("%s", qPrintable(fault));
+        QVERIFY2(found.isEmpty(), qPrintable(QString::number(found.size()) +
+                                             " faults, the first: " + found.value(0)));
+    }
+};
+
 // Ignore at each box, so that a failing row is asked once (the default button, Retry,
 // would ask again and again).
 void ignoreEveryBox(SyncFixture& f) {
@@ -210,17 +237,19 @@ private Q_SLOTS:
             ignoreEveryBox(f);
             f.synchronise();
 
-            const QStringList boxes = boxTexts(f, right);
-            for (const QString& box : boxes) qWarning("box: %s", qPrintable(box));
-            QCOMPARE(boxes, QStringList());
-            QCOMPARE(f.list.size(), 0);
-            QCOMPARE(leftoversBelow(f.left.root()), QStringList());
-            QCOMPARE(leftoversBelow(right), QStringList());
-            QCOMPARE(filesBelow(f.left.root()), expectedLeft);
-            QCOMPARE(filesBelow(right), expectedRight);
+            Faults faults;
+            faults.expect("the run", boxTexts(f, right), {});
+            faults.check(f.list.size() == 0, QStringLiteral("%1 rows stay").arg(f.list.size()));
+            faults.expect("the left tree", leftoversBelow(f.left.root()), {});
+            faults.expect("the right tree", leftoversBelow(right), {});
+            faults.expect("the left tree", filesBelow(f.left.root()), expectedLeft);
+            faults.expect("the right tree", filesBelow(right), expectedRight);
             if (!mount.serverFolder().isEmpty())
-                QCOMPARE(filesBelow(mount.serverFolder() + '/' + kRightFolder), expectedRight);
-            QVERIFY(QFileInfo(right + "/weg").isDir());  // a delete never takes a folder
+                faults.expect("the server", filesBelow(mount.serverFolder() + '/' + kRightFolder),
+                              expectedRight);
+            // A delete never takes a folder.
+            faults.check(QFileInfo(right + "/weg").isDir(), QStringLiteral("weg/ is gone"));
+            faults.verify();
         }
         QVERIFY2(mount.stop(why), qPrintable(why));
     }
@@ -251,28 +280,23 @@ private Q_SLOTS:
             ignoreEveryBox(f);
             f.synchronise();
 
+            Faults faults;
             QStringList expectedBoxes;
             for (const QString& name : late)
                 expectedBoxes << kestrama::testing::syncBoxText(
                                      kestrama::testing::copyDetail("L/" + name, "R/" + name),
                                      kExistsReason)
                                      .replace(QChar(13), QStringLiteral(" / "));
-            QStringList boxes = boxTexts(f, right);
-            boxes.sort();  // the run carries out the last row first
-            if (boxes != expectedBoxes)
-                for (const QString& box : boxes) qWarning("box: %s", qPrintable(box));
-            QCOMPARE(boxes, expectedBoxes);
+            faults.expect("the run", boxTexts(f, right), expectedBoxes);
             for (const QString& name : late) {
-                QFile file(right + '/' + name);
-                QVERIFY(file.open(QIODevice::ReadOnly));
-                QCOMPARE(file.readAll(), QByteArray("von anderswo"));
-                QCOMPARE(f.list.marker(f.rowOf(QFile::encodeName(name))), QStringLiteral("-->"));
+                faults.check(contentsOf(right + '/' + name) == "von anderswo", name + " replaced");
+                const int row = f.rowOf(QFile::encodeName(name));
+                faults.check(row >= 0 && f.list.marker(row) == "-->", name + "'s row is gone");
             }
-            QCOMPARE(f.list.size(), 2);
-            QFile free(right + "/neu/frei.txt");
-            QVERIFY(free.open(QIODevice::ReadOnly));
-            QCOMPARE(free.readAll(), QByteArray("frei"));
-            QCOMPARE(leftoversBelow(right), QStringList());
+            faults.check(f.list.size() == 2, QStringLiteral("%1 rows stay").arg(f.list.size()));
+            faults.check(contentsOf(right + "/neu/frei.txt") == "frei", "neu/frei.txt not copied");
+            faults.expect("the right tree", leftoversBelow(right), {});
+            faults.verify();
         }
         QVERIFY2(mount.stop(why), qPrintable(why));
     }

@@ -94,6 +94,7 @@ void takeRoot(RunContext& ctx, const QByteArray& folder, Side side) {
     if (side == Side::Left) {
         ctx.roots.LeftDir = folder;
         ctx.roots.LeftDirIdentity = identity;
+        ctx.roots.LeftDirLeftovers.clear();
         list.setHeaderText(int(ListColumn::LeftName), displayName(folder));
         list.setHeaderText(int(ListColumn::RightName), QStringLiteral("Zweiter Ordner"));
         list.clear();
@@ -101,6 +102,7 @@ void takeRoot(RunContext& ctx, const QByteArray& folder, Side side) {
     }
     ctx.roots.RightDir = folder;
     ctx.roots.RightDirIdentity = identity;
+    ctx.roots.RightDirLeftovers.clear();
     list.setHeaderText(int(ListColumn::RightName), displayName(folder));
     for (int row = 0; row < list.size(); ++row) {
         list.setRightNative(row, QByteArray());
@@ -136,6 +138,10 @@ FillEnd scanAndFill(RunContext& ctx, const QByteArray& folder, Side side) {
     common::SetStatus(ctx.view, 2,
                       QStringLiteral("Eintragung der Dateien in die Vergleichsliste läuft ..."));
     const int prefixLength = int(folder.size());
+    std::vector<QByteArray>& leftovers =
+        side == Side::Left ? ctx.roots.LeftDirLeftovers : ctx.roots.RightDirLeftovers;
+    for (const QByteArray& found : scan->withLeftovers)
+        leftovers.push_back(found.mid(prefixLength));
     const bool filled = side == Side::Left ? fillLeft(ctx, *scan, prefixLength, filter)
                                            : mergeRight(ctx, *scan, prefixLength, filter);
     if (!filled) return {};

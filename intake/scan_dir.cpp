@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/file_operations.h"
 #include "run/run_context.h"
 
 namespace kestrama {
@@ -39,8 +40,15 @@ std::optional<ScanResult> ScanDir(RunContext& ctx, const QByteArray& path) {
         // Subdirectories go on the stack in listed order, so the one listed last comes first.
         found.files.enterFolder(prefix);
         errno = 0;
+        bool leftoverNoted = false;
         const bool read = ctx.directories.list(directory, isRoot, [&](DirectoryEntry& entry) {
-            if (entry.name.startsWith('.')) return;
+            if (entry.name.startsWith('.')) {
+                if (!leftoverNoted && mayBeCopyTemporary(entry.name)) {
+                    found.withLeftovers.push_back(directory);
+                    leftoverNoted = true;
+                }
+                return;
+            }
             if (entry.kind == DirectoryEntry::Kind::Directory) {
                 pending.push_back(prefix + entry.name);
             } else {

@@ -27,6 +27,9 @@ struct ScanResult {
     // that the run copies, replaces or deletes only a file still as read.
     std::vector<FileFingerprint> fingerprints{0};
     std::vector<UnreadableFolder> unreadable;
+    // Folders (full paths, no trailing '/') that hold hidden files a copy works under: a
+    // killed run may have left them there, and the next synchronisation cleans them.
+    std::vector<QByteArray> withLeftovers;
 };
 
 }  // namespace kestrama

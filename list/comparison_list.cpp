@@ -38,7 +38,22 @@ ComparisonList::ComparisonList(QObject* parent) : QAbstractTableModel(parent) {
                 QStringLiteral("unsichtbar für datum Rechts")};
 }
 
+void ComparisonList::reopenRow(int row) {
+    if (!isTaken(row)) return;
+    reopened_.insert(std::lower_bound(reopened_.begin(), reopened_.end(), row), row);
+}
+
+void ComparisonList::releaseTakenRows() {
+    takenFrom_ = kNoneTaken;
+    reopened_.clear();
+}
+
+bool ComparisonList::isTaken(int row) const {
+    return row >= takenFrom_ && !std::binary_search(reopened_.begin(), reopened_.end(), row);
+}
+
 void ComparisonList::clear() {
+    releaseTakenRows();
     if (rows_.empty()) return;
     const bool notify = !inBatch();
     if (notify) beginResetModel();
@@ -80,6 +95,15 @@ void ComparisonList::insertRow(int position, const QByteArray& leftNative) {
 
 void ComparisonList::removeRowAt(int position) {
     if (position < 0 || position >= size()) return;
+    if (takenFrom_ != kNoneTaken) {
+        // The rows after it move up by one.
+        if (position < takenFrom_) --takenFrom_;
+        const auto at = std::lower_bound(reopened_.begin(), reopened_.end(), position);
+        for (auto later =
+                 reopened_.erase(at, at != reopened_.end() && *at == position ? at + 1 : at);
+             later != reopened_.end(); ++later)
+            --*later;
+    }
     if (inBatch()) {
         // A row appended in this batch is unknown to the views; any other stays in their
         // count, shown empty, until the removal is published.

@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -118,6 +120,17 @@ public:
     // case; -1 when there is none.
     int findRowCaseInsensitive(const QString& text) const;
 
+    // --- rows a synchronisation has taken ---
+    // A run takes rows from the last towards the first. From the moment a row is taken its
+    // action is under way or done: a marker changed then would not be what is carried out,
+    // so the popup menu leaves a taken row's marker alone. A row the run kept (Ignore) is
+    // open again: its marker is what the next run carries out. Removing rows keeps both on
+    // the rows they name.
+    void takeRowsFrom(int row) { takenFrom_ = std::min(takenFrom_, row); }
+    void reopenRow(int row);
+    void releaseTakenRows();
+    bool isTaken(int row) const;
+
     // --- headers (columns 0 to 5) ---
     QString headerText(int column) const { return headers_[std::size_t(column)]; }
     void setHeaderText(int column, const QString& text);
@@ -164,8 +177,12 @@ private:
     void compactNames();
     PackedStamp pack(const StampText& stamp);
 
+    static constexpr int kNoneTaken = std::numeric_limits<int>::max();
+
     ListTuning tuning_;
     std::vector<ListRow> rows_;
+    int takenFrom_ = kNoneTaken;  // the first row a run has taken
+    std::vector<int> reopened_;   // rows from there on that are open again, ascending
     // What the drop read of each row's files, by row. Kept beside the rows rather than in
     // them: a sort copies the rows, and eight more bytes each would raise the peak of a
     // million-row list by as much again.

@@ -71,6 +71,12 @@ struct FileResult {
     }
 };
 
+// Whether a name may be one of the hidden files a copy works under (".kestrama-….tmp"): the
+// scan notes the folders that hold one, since a killed run may have left it there.
+inline bool mayBeCopyTemporary(QByteArrayView name) {
+    return name.startsWith(".kestrama-") && name.endsWith(".tmp");
+}
+
 // What a copy may do with an entry that stands at its target by now.
 enum class ExistingTarget {
     Replace,             // the row names the target file: replace it
@@ -160,6 +166,9 @@ public:
     // or when `other` reaches `one` through a link. Refuses too
     // (FailureCause::OtherSideUnknown) when `other` cannot be looked at.
     virtual FileResult checkDistinctEntries(const SidePath& one, const SidePath& other) = 0;
+    // Removes from the folder the hidden files of copies whose writer has gone (a killed
+    // run's), as the run does in each folder it writes to; a live run's files stay.
+    virtual void cleanLeftovers(const SidePath& folder) { (void)folder; }
     // Flushes each file system changed since the last call once, so that what a run
     // reports as done is on disk.
     virtual FileResult syncChangedFileSystems() = 0;

@@ -31,6 +31,10 @@ namespace kestrama {
 // folder one at a time, so requests spread over many folders wait together where those of
 // one folder would queue.
 //
+// A request may wait for every request asked before it (one that destroys something must
+// not run ahead of a row whose outcome is still open): it starts only once all of them have
+// their results, while requests asked after it may start meanwhile.
+//
 // A result for which `holdsLater` is true (a failure the caller must ask about) holds back
 // every request asked after it: none of them starts until the caller has taken that result
 // and comes back for the next.
@@ -60,10 +64,11 @@ public:
     // the results being memory the caller has not used yet.
     bool hasRoom() const { return outstanding() < window_; }
 
-    void ask(Request request, std::size_t group = 0) {
+    void ask(Request request, std::size_t group = 0, bool afterEarlier = false) {
         auto slot = std::make_shared<Slot>();
         slot->request = std::move(request);
         slot->group = group;
+        slot->afterEarlier = afterEarlier;
         const std::lock_guard lock(mutex_);
         slot->number = asked_++;
         order_.push_back(slot);
@@ -155,7 +160,8 @@ private:
     struct Slot {
         Request request;
         std::size_t group = 0;
-        std::uint64_t number = 0;  // in the order asked
+        bool afterEarlier = false;  // starts only once every request before it has ended
+        std::uint64_t number = 0;   // in the order asked
         bool started = false;
         std::optional<Result> result;
         std::exception_ptr failure;
@@ -169,14 +175,26 @@ private:
         wake_.notify_all();
     }
 
+    // With the lock held: the oldest request that has no result yet.
+    std::uint64_t oldestUnended() const {
+        for (const std::shared_ptr<Slot>& slot : order_)
+            if (!slot->result && !slot->failure) return slot->number;
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+
     // With the lock held: the waiting request to start next, or end() when none may.
     auto nextToStart() {
         const std::uint64_t heldFrom =
             holds_.empty() ? std::numeric_limits<std::uint64_t>::max() : *holds_.begin();
         auto best = waiting_.end();
         int fewest = std::numeric_limits<int>::max();
+        std::optional<std::uint64_t> oldest;
         for (auto slot = waiting_.begin(); slot != waiting_.end(); ++slot) {
             if ((*slot)->number > heldFrom) break;  // waiting are in the order asked
+            if ((*slot)->afterEarlier) {
+                if (!oldest) oldest = oldestUnended();
+                if ((*slot)->number != *oldest) continue;
+            }
             const auto found = running_.find((*slot)->group);
             const int running = found == running_.end() ? 0 : found->second;
             if (running < fewest) {

@@ -45,6 +45,7 @@ public:
     void flushPrepared(const std::vector<PreparedCopy*>& copies) override;
     FileResult removeFile(const SidePath& file, const FileIdentity& only = {}) override;
     FileResult checkDistinctEntries(const SidePath& one, const SidePath& other) override;
+    void cleanLeftovers(const SidePath& folder) override;
     FileResult syncChangedFileSystems() override;
     std::unique_ptr<FileOperations> filesForAnotherThread() override;
     void takeChangesOf(FileOperations& other) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <vector>
 
 #include "platform/file_identity.h"
 
@@ -15,6 +16,10 @@ struct RootPaths {
     QByteArray RightDir;
     FileIdentity LeftDirIdentity{};
     FileIdentity RightDirIdentity{};
+    // The folders below each root (relative, empty for the root itself) where the drop saw
+    // hidden files of copies: the next synchronisation cleans those a killed run left.
+    std::vector<QByteArray> LeftDirLeftovers;
+    std::vector<QByteArray> RightDirLeftovers;
 };
 
 }  // namespace kestrama

@@ -39,6 +39,18 @@ FileResult flushWhileYielding(RunContext& ctx) {
     return flushed;
 }
 
+// A killed run's hidden files lie wherever it wrote; the drops saw where, and they go before
+// this run writes anything (a live run's files stay: their writer holds their lock).
+void cleanLeftoversSeenByDrops(RunContext& ctx) {
+    RootPaths& roots = ctx.roots;
+    for (const QByteArray& folder : roots.LeftDirLeftovers)
+        ctx.files.cleanLeftovers({roots.LeftDir, folder, roots.LeftDirIdentity, 0});
+    for (const QByteArray& folder : roots.RightDirLeftovers)
+        ctx.files.cleanLeftovers({roots.RightDir, folder, roots.RightDirIdentity, 0});
+    roots.LeftDirLeftovers.clear();
+    roots.RightDirLeftovers.clear();
+}
+
 SyncRow readRow(const ComparisonList& list, int row) {
     return {list.marker(row), list.leftNative(row), list.rightNative(row),
             list.leftFingerprint(row), list.rightFingerprint(row)};
@@ -52,6 +64,7 @@ void runSynchronisation(RunContext& ctx) {
 
     common::EnableCompareBtn(ctx.view, false);
     common::SetStatus(ctx.view, 2, QStringLiteral("Datenabgleich läuft ..."));
+    cleanLeftoversSeenByDrops(ctx);
     const qint32 n = ctx.list.size();
     ListBatch removals(ctx.list);
     CaughtUpPrompter prompter(ctx.prompter, ctx.list);
@@ -71,22 +84,34 @@ void runSynchronisation(RunContext& ctx) {
     if (lanes) synchroniser.takeFoldersBackLater(&lanes->foldersToTakeBack());
     qint32 asked = n;  // the rows above it have been asked for (numbered from 1)
 
-    // Last row first, so that removing a row keeps the indexes of those still to come.
+    // Last row first, so that removing a row keeps the indexes of those still to come. A row
+    // is taken when the run reads it to carry it out: its marker is what is carried out.
     bool goOn = true;
     for (qint32 i = n; i >= 1 && goOn; --i) {
         if (ctx.guard.stopRequested()) break;
         const int row = i - 1;
         if (row >= ctx.list.size()) continue;  // the list shrank meanwhile: nothing to read there
+        SyncRow taken;
         if (lanes) {
-            for (; asked >= 1 && (asked >= i || lanes->hasRoom()); --asked)
+            for (; asked >= 1 && (asked >= i || lanes->hasRoom()); --asked) {
+                ctx.list.takeRowsFrom(asked - 1);
                 lanes->ask(asked - 1, readRow(ctx.list, asked - 1));
+            }
             std::optional<RowLanes::Carried> carried =
                 lanes->takeNext([&ctx] { return Pacer::waitingTurn(ctx); });
             if (!carried) break;
             synchroniser.takeFirstTries(std::move(carried->tries));
+            taken = std::move(carried->syncRow);
+        } else {
+            ctx.list.takeRowsFrom(row);
+            taken = readRow(ctx.list, row);
         }
+        // Nothing is deleted while a copy before it may still fail as it is named: the delete
+        // waits its turn. (A copy onto a file replaces it only as it is named, in row order.)
+        const bool waits = batch.holdsRows() && deletes(taken);
         std::unique_ptr<PendingCopy> pending;
-        const RowOutcome outcome = synchroniser.carryOut(readRow(ctx.list, row), pending);
+        const RowOutcome outcome =
+            waits ? RowOutcome::Pending : synchroniser.carryOut(taken, pending);
         if (outcome == RowOutcome::Abort) break;
         // (1 - i/n) * 100, arranged so that whole percentages come out exact (20, not 19.99...).
         ctx.view.setProgress(100.0 * double(n - i) / double(n));
@@ -94,7 +119,9 @@ void runSynchronisation(RunContext& ctx) {
             ctx.list.removeRowAt(row);
             batch.rowRemovedBelow();
         }
-        if (outcome == RowOutcome::Pending) goOn = batch.add(row, std::move(pending));
+        if (outcome == RowOutcome::Keep) ctx.list.reopenRow(row);
+        if (outcome == RowOutcome::Pending)
+            goOn = pending ? batch.add(row, std::move(pending)) : batch.addRow(row, taken);
         removals.publishWhenDue();
         if (!pacer.turn()) break;
     }
@@ -107,11 +134,12 @@ void runSynchronisation(RunContext& ctx) {
             std::optional<RowLanes::Carried> carried = lanes->takeNext([] { return true; });
             synchroniser.takeFirstTries(std::move(carried->tries));
             std::unique_ptr<PendingCopy> none;
-            if (synchroniser.carryOut(readRow(ctx.list, carried->row), none) ==
-                RowOutcome::Remove) {
+            const RowOutcome outcome = synchroniser.carryOut(carried->syncRow, none);
+            if (outcome == RowOutcome::Remove) {
                 ctx.list.removeRowAt(carried->row);
                 batch.rowRemovedBelow();
             }
+            if (outcome == RowOutcome::Keep) ctx.list.reopenRow(carried->row);
         }
         lanes->handChangesTo(ctx.files);
         synchroniser.takeFoldersBackLater(nullptr);
@@ -122,6 +150,7 @@ void runSynchronisation(RunContext& ctx) {
         batch.discard();
     else
         batch.settle();
+    ctx.list.releaseTakenRows();  // the rows left are settled: open again, for the next run
 
     // What the status line reports as finished must be on disk; if it may not be, the user
     // hears so before the run reports its end.

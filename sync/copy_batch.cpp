@@ -12,7 +12,15 @@ CopyBatch::~CopyBatch() {
 
 bool CopyBatch::add(int row, std::unique_ptr<PendingCopy> copy) {
     bytes_ += copy->prepared->bytes();
-    filling_.push_back({row, removedBelow_, std::move(copy)});
+    return addAndFlushWhenFull({row, removedBelow_, std::move(copy), {}});
+}
+
+bool CopyBatch::addRow(int row, const SyncRow& waiting) {
+    return addAndFlushWhenFull({row, removedBelow_, nullptr, waiting});
+}
+
+bool CopyBatch::addAndFlushWhenFull(Row row) {
+    filling_.push_back(std::move(row));
     if (filling_.size() < kMaxCopies && bytes_ < kMaxBytes) return true;
     if (!finishFlush()) return false;
     startFlush();
@@ -30,9 +38,16 @@ bool CopyBatch::settle() {
 
 void CopyBatch::discard() {
     if (flushed_.valid()) waitBesideWindow(ctx_, flushed_);
-    flushing_.clear();
-    filling_.clear();
+    dropAll(filling_, synchroniser_);  // the later rows first
+    dropAll(flushing_, synchroniser_);
     bytes_ = 0;
+}
+
+void CopyBatch::dropAll(std::vector<Row>& rows, RowSynchroniser& synchroniser) {
+    // Last first: a folder made for an earlier copy may hold the later ones.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        if (row->copy) synchroniser.giveUp(*row->copy);
+    rows.clear();
 }
 
 void CopyBatch::startFlush() {
@@ -42,7 +57,9 @@ void CopyBatch::startFlush() {
     if (flushing_.empty()) return;
     std::vector<PreparedCopy*> copies;
     copies.reserve(flushing_.size());
-    for (const Row& row : flushing_) copies.push_back(row.copy->prepared.get());
+    for (const Row& row : flushing_)
+        if (row.copy) copies.push_back(row.copy->prepared.get());
+    if (copies.empty()) return;  // only rows carried out in their turn
     // The flush touches only these copies, while the run writes the next ones.
     FileOperations& files = ctx_.files;
     flushed_ = startBesideWindow(ctx_, [&files, copies] { files.flushPrepared(copies); });
@@ -53,19 +70,29 @@ bool CopyBatch::finishFlush() {
     // Taken out first: a box asked for one of them names nothing twice.
     std::vector<Row> rows = std::move(flushing_);
     flushing_.clear();
-    if (ctx_.guard.stopRequested()) return false;
+    if (ctx_.guard.stopRequested()) {
+        dropAll(rows, synchroniser_);
+        return false;
+    }
     // Falling indexes: removing one row keeps the indexes of those after it. Rows the run
     // removed below them since moved them up.
     naming_ = true;
-    for (Row& row : rows) {
-        const RowOutcome outcome = synchroniser_.finish(*row.copy);
+    for (auto row = rows.begin(); row != rows.end(); ++row) {
+        std::unique_ptr<PendingCopy> none;
+        const RowOutcome outcome = row->copy ? synchroniser_.finish(*row->copy)
+                                             : synchroniser_.carryOut(row->waiting, none);
         if (outcome == RowOutcome::Abort) {
             naming_ = false;
-            discard();  // stopped here: the rows after this one stay, nothing more is named
+            // Stopped here: the rows after this one stay, nothing more is named.
+            std::vector<Row> rest(std::make_move_iterator(row + 1),
+                                  std::make_move_iterator(rows.end()));
+            discard();
+            dropAll(rest, synchroniser_);
             return false;
         }
-        if (outcome == RowOutcome::Remove)
-            ctx_.list.removeRowAt(row.index - (removedBelow_ - row.removedBefore));
+        const int index = row->index - (removedBelow_ - row->removedBefore);
+        if (outcome == RowOutcome::Remove) ctx_.list.removeRowAt(index);
+        if (outcome == RowOutcome::Keep) ctx_.list.reopenRow(index);
     }
     naming_ = false;
     if (!rows.empty()) removals_.publishWhenDue();

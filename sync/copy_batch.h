@@ -17,7 +17,9 @@ struct RunContext;
 // only then do their rows leave the list. A full group's flush runs beside the run, which
 // meanwhile writes the next group; the group before is named when the next one is full.
 // Everything is named before any error box (so that boxes come in row order) and at the
-// run's end.
+// run's end. A row that would destroy a file while copies before it wait (a delete) waits
+// behind them in the group and is carried out in its turn: a copy that fails as it is named
+// can still stop the run before anything after it is destroyed.
 class CopyBatch {
 public:
     // Enough to spread a flush's cost over many small files, few enough to keep the
@@ -34,21 +36,30 @@ public:
 
     // Takes the pending copy of list row `row`. False when the run must stop.
     bool add(int row, std::unique_ptr<PendingCopy> copy);
+    // Whether rows wait: a row that destroys something must then wait behind them (addRow).
+    bool holdsRows() const { return !filling_.empty() || !flushing_.empty(); }
+    // Takes list row `row`, to be carried out after the rows before it. False when the run
+    // must stop.
+    bool addRow(int row, const SyncRow& waiting);
     // Flushes every copy and names it, in row order, asking on failures as the run does.
     // False when the run must stop (Abort, or the program is ending): the copies not yet
     // named are dropped, and their rows stay.
     bool settle();
-    // The program is ending: nothing more is named, no hidden file stays.
+    // The program is ending: nothing more is named or carried out, no hidden file stays, and
+    // the folders made for the copies dropped are taken back.
     void discard();
     // The run removed a row below every waiting one: theirs move up by one.
     void rowRemovedBelow() { ++removedBelow_; }
 
 private:
     struct Row {
-        int index;          // in the list when the row was dealt with
-        int removedBefore;  // rows removed below it until then
-        std::unique_ptr<PendingCopy> copy;
+        int index;                          // in the list when the row was dealt with
+        int removedBefore;                  // rows removed below it until then
+        std::unique_ptr<PendingCopy> copy;  // null: a row carried out in its turn
+        SyncRow waiting;
     };
+    bool addAndFlushWhenFull(Row row);
+    static void dropAll(std::vector<Row>& rows, RowSynchroniser& synchroniser);
     // Starts the flush of the filling group beside the run.
     void startFlush();
     // Waits for the flush under way and names its copies.

@@ -90,9 +90,9 @@ RowLanes::~RowLanes() {
 void RowLanes::ask(qint32 index, const SyncRow& row) {
     requests_.ask(
         [this, index, row](int worker) {
-            return Carried{index, lanes_[std::size_t(worker)]->carryOut(row)};
+            return Carried{index, row, lanes_[std::size_t(worker)]->carryOut(row)};
         },
-        folderGroup(row));
+        folderGroup(row), mayDestroy(row));
 }
 
 std::optional<RowLanes::Carried> RowLanes::takeNext(const std::function<bool()>& whileWaiting) {

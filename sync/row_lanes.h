@@ -17,7 +17,10 @@ struct RootPaths;
 
 // The synchronisation on a network share: the rows after the one the run takes are carried
 // out beside it, many at once, each whole on one lane (a thread's own file layer), and their
-// first tries are handed back in row order. The run then takes each row as it always did,
+// first tries are handed back in row order. A row that may destroy a file (mayDestroy)
+// starts only once every row asked before it has ended, so that a failure before it is
+// asked about (and the run perhaps stopped) before it destroys anything; copies onto new
+// names go on meanwhile. The run then takes each row as it always did,
 // with those tries given: a failure's box comes in row order, and from the moment a row has
 // failed no row after it starts until the run has taken it and its box is answered.
 // Copies made beside the run are flushed each on its own before they take their names.
@@ -26,9 +29,11 @@ struct RootPaths;
 // server makes the entries of one folder one at a time.
 class RowLanes {
 public:
-    // A row carried out beside the run: its index in the list and its first tries.
+    // A row carried out beside the run: its index in the list, the row as it was carried
+    // out, and its first tries.
     struct Carried {
         qint32 row = 0;
+        SyncRow syncRow;
         RowSynchroniser::FirstTries tries;
     };
 

@@ -20,6 +20,28 @@ SidePath sidePath(const QByteArray& root, const FileIdentity& rootIdentity, cons
 
 }  // namespace
 
+bool deletes(const SyncRow& row) {
+    const RowAction action = actionForMarker(row.marker);
+    return action == RowAction::DeleteRight || action == RowAction::DeleteLeft ||
+           action == RowAction::DeleteBoth;
+}
+
+bool mayDestroy(const SyncRow& row) {
+    switch (actionForMarker(row.marker)) {
+        case RowAction::CopyToRight:
+            return !row.rightName.isEmpty();
+        case RowAction::CopyToLeft:
+            return !row.leftName.isEmpty();
+        case RowAction::DeleteRight:
+        case RowAction::DeleteLeft:
+        case RowAction::DeleteBoth:
+            return true;
+        case RowAction::None:
+            return false;
+    }
+    return true;
+}
+
 RowOutcome RowSynchroniser::carryOut(const SyncRow& row, std::unique_ptr<PendingCopy>& pending) {
     pending.reset();
     // Beside the run no copy waits for a group: nothing would name it there.
@@ -78,6 +100,12 @@ RowOutcome RowSynchroniser::finish(PendingCopy& pending) {
         [&] { return copyFailureText(pending.source.full(), pending.target.full()); }, keep);
     if (step == Step::Abort) return RowOutcome::Abort;
     return keep ? RowOutcome::Keep : RowOutcome::Remove;
+}
+
+void RowSynchroniser::giveUp(PendingCopy& pending) {
+    pending.prepared.reset();  // its hidden file first, so that its folders can go empty
+    Attempt dropped{FileResult::refused(FailureCause::Abandoned, pending.target.full()), {}};
+    takeBack(pending.target, pending.made, dropped);
 }
 
 RowSynchroniser::Step RowSynchroniser::copy(const SidePath& source, const SidePath& target,

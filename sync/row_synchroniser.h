@@ -23,6 +23,13 @@ struct SyncRow {
     FileFingerprint rightSeen = 0;
 };
 
+// Whether the row deletes a file.
+bool deletes(const SyncRow& row);
+// Whether carrying the row out may destroy a file: a delete, or a copy onto a file the row
+// names (which it replaces). Such a row must not run ahead of a row whose outcome is still
+// open, since the user may stop the run there. A copy onto a new name destroys nothing.
+bool mayDestroy(const SyncRow& row);
+
 // How a row ended: done (leaves the list), skipped by Ignore (stays), the run stops, or its
 // copy waits for its group's flush (PendingCopy) before it can be named.
 enum class RowOutcome { Remove, Keep, Abort, Pending };
@@ -69,6 +76,9 @@ public:
     // Names a pending copy once its data is on disk, and on a failure asks as for any copy
     // (a Retry repeats the whole copy at once).
     RowOutcome finish(PendingCopy& pending);
+    // A pending copy the run drops (Abort, the program's end): its hidden file goes, and so
+    // do the empty file and the folders EnsureDir made for it, as after a failed copy.
+    void giveUp(PendingCopy& pending);
 
     // Beside the run: each first try is noted in `tries`, a failure ends the row without a
     // box (the run asks when it takes the row), and a copy is made whole, flushed on its

@@ -173,6 +173,35 @@ private Q_SLOTS:
         QCOMPARE(laterStarted.load(), 2);
     }
 
+    // A request that waits for those asked before it (a delete behind a copy still running)
+    // starts only once they have all ended, while those asked after it go on meanwhile.
+    void aRequestAfterEarlierOnesWaitsForThemWhileLaterOnesRun() {
+        OrderedRequests<int> requests(3, 16);
+        std::atomic<bool> release{false};
+        std::atomic<bool> waitingRan{false};
+        std::atomic<bool> laterRan{false};
+        requests.ask([&release](int) {
+            waitUntil([&release] { return release.load(); });
+            return 1;
+        });
+        requests.ask(
+            [&waitingRan](int) {
+                waitingRan = true;
+                return 2;
+            },
+            0, true);
+        requests.ask([&laterRan](int) {
+            laterRan = true;
+            return 3;
+        });
+        waitUntil([&laterRan] { return laterRan.load(); });
+        for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+        QVERIFY(!waitingRan.load());
+        release = true;
+        for (int result : {1, 2, 3}) QCOMPARE(requests.takeNext(), result);
+        QVERIFY(waitingRan.load());
+    }
+
     void fileSystemKinds_data() {
         QTest::addColumn<long>("type");
         QTest::addColumn<bool>("remote");

@@ -193,6 +193,33 @@ private Q_SLOTS:
         QVERIFY(left.exists("y.txt") && right.exists("y.txt"));
     }
 
+    // A row the run has taken: the menu says so above its items, which are greyed, and the
+    // marker stays what is carried out. A row not yet taken still changes.
+    void takenRowKeepsItsMarker() {
+        addRow(list(), "a.txt", "a.txt", "-->", kLeftStamp, kRightStamp);
+        addRow(list(), "b.txt", "b.txt", "-->", kLeftStamp, kRightStamp);
+        list().takeRowsFrom(1);
+        QString note;
+        bool itemEnabled = true;
+        whenMenuOpens([&](QMenu* open) {
+            const QList<QAction*> shown = open->actions();
+            if (!shown.isEmpty() && !shown.first()->isEnabled()) note = shown.first()->text();
+            itemEnabled = item(2)->isEnabled();
+            QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(item(2)).center());
+            if (QApplication::activePopupWidget()) QTest::keyClick(open, Qt::Key_Escape);
+        });
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(1));
+        QVERIFY(menuOpened_);
+        QCOMPARE(note, QStringLiteral("Wird gerade abgeglichen: Aktion nicht mehr änderbar"));
+        QVERIFY(!itemEnabled);
+        QCOMPARE(list().marker(1), QStringLiteral("-->"));
+
+        choose(2);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
+        QCOMPARE(list().marker(0), QStringLiteral("<--"));
+        QCOMPARE(menu()->actions().size(), 10);  // the note goes with the menu
+    }
+
     // The run may hold its row removals back from the view for a moment; a row the user
     // clicks meanwhile is still the row shown there. Here the view still shows the removed
     // "b.txt" above the row kept by Ignore when the user picks that row.

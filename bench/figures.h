@@ -22,6 +22,8 @@ struct BenchSetup {
     std::string copyTarget() const { return dataDir + "/cp-target"; }
     // The local folder the share figures copy onto the share.
     std::string shareCopySource() const { return dataDir + "/share-copy-source"; }
+    // The local folder whose files the share figure of copies among deletes copies.
+    std::string shareMixedSource() const { return dataDir + "/share-mixed-source"; }
     // Each large file's figure works below here and removes it when done.
     std::string largeFiles() const { return dataDir + "/large"; }
 };

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QByteArray>
 #include <cstdio>
 #include <stdexcept>
@@ -15,14 +17,26 @@ namespace {
 
 constexpr int kShareFiles = 20'000;
 constexpr int kCopiedFiles = 5'000;
+constexpr int kMixedRows = 5'000;  // half of them copies, half deletes
 // 400 folders of 50 files of 1 to 8 KiB; the copy's source is a quarter of that.
 const TreeShape kShareTree{400, 4, 50, 1024, 8192, 21};
 const TreeShape kCopySource{100, 3, 50, 1024, 8192, 22};
+
+TreeShape keeping(TreeShape shape, TreeShape::Kept kept) {
+    shape.kept = kept;
+    return shape;
+}
+
+// The copy source's files split in two, in the same folders with their names in turns:
+// the even ones are copied onto the share, the odd ones stand there to be deleted.
+const TreeShape kMixedCopies = keeping(kCopySource, TreeShape::Kept::Even);
+const TreeShape kMixedDeletes = keeping(kCopySource, TreeShape::Kept::Odd);
 
 // One run of a tool or of the program on the share: its time and the requests it caused.
 struct ShareRun {
     Samples seconds;
     std::int64_t requests = 0;
+    std::int64_t fsyncs = 0;
 };
 
 bool debugging() {
@@ -33,9 +47,11 @@ template <typename Run>
 void measure(const ShareMount& share, ShareRun& into, Run run) {
     ShareMount::letCachesExpire();
     const std::int64_t before = share.requests();
+    const std::int64_t fsyncsBefore = share.fsyncRequests();
     const std::string kindsBefore = debugging() ? share.requestsByKind() : std::string();
     into.seconds.push_back(run());
     into.requests = share.requests() - before;
+    into.fsyncs = share.fsyncRequests() - fsyncsBefore;
     if (debugging())
         std::fprintf(stderr, "requests by kind, before:\n%safter:\n%s", kindsBefore.c_str(),
                      share.requestsByKind().c_str());
@@ -47,17 +63,28 @@ std::string perItem(std::int64_t requests, int items) {
     return text;
 }
 
+std::string requestsText(const std::string& name, const ShareRun& program, const std::string& tool,
+                         const ShareRun& toolRun, int items, const char* unit) {
+    return name + ": " + perItem(program.requests, items) + " requests per " + unit + " (" + tool +
+           " " + perItem(toolRun.requests, items) + ")";
+}
+
 void requestsLine(const std::string& name, const ShareRun& program, const std::string& tool,
                   const ShareRun& toolRun, int items, const char* unit) {
-    std::printf("%s: %s requests per %s (%s %s)\n", name.c_str(),
-                perItem(program.requests, items).c_str(), unit, tool.c_str(),
-                perItem(toolRun.requests, items).c_str());
+    std::printf("%s\n", requestsText(name, program, tool, toolRun, items, unit).c_str());
     std::fflush(stdout);
 }
 
 void expectRows(WindowSession& session, int rows, const char* after) {
     if (session.form().list().size() != rows)
         throw std::runtime_error(std::string("wrong number of rows after ") + after);
+}
+
+// What a copy left in target (a folder of the share's store) must be the source's files.
+void expectSameFiles(const std::string& source, const std::string& target, const char* after) {
+    if (filesBelow(target) != filesBelow(source))
+        throw std::runtime_error(std::string("after ") + after + ", " + target +
+                                 " does not hold the files of " + source);
 }
 
 void figuresAt(Report& report, const BenchSetup& setup, unsigned latencyMicros) {
@@ -74,7 +101,16 @@ void figuresAt(Report& report, const BenchSetup& setup, unsigned latencyMicros) 
     const std::string at = label;
 
     WindowSession session;
-    ShareRun find1, leftDrop, find2, rightDrop, diff, compare, cp, sync;
+    // The synchronisation onto the folder `onto` of the share, its rows marked by prepare;
+    // the folder must then hold the source's files, and the list no row.
+    const auto synchronise = [&](ShareRun& into, auto prepare, const std::string& source,
+                                 const std::string& onto) {
+        prepare(session, source, share.path() + onto);
+        measure(share, into, [&] { return session.synchronise(); });
+        expectRows(session, 0, "the synchronisation onto the share");
+        expectSameFiles(source, store + onto, "the synchronisation onto the share");
+    };
+    ShareRun find1, leftDrop, find2, rightDrop, diff, compare, cp, sync, cpRm, mixedSync;
     for (int run = 0; run < setup.runs; ++run) {
         measure(share, find1, [&] { return timeTool({"find", left, "-type", "f"}); });
         measure(share, leftDrop, [&] { return session.dropLeft(QByteArray::fromStdString(left)); });
@@ -90,12 +126,30 @@ void figuresAt(Report& report, const BenchSetup& setup, unsigned latencyMicros) 
         if (!session.lastBoxText().contains(QStringLiteral("vollkommen identisch")))
             throw std::runtime_error("the share's trees did not compare identical");
 
-        const std::string copies = share.path() + "/copies/" + std::to_string(run);
-        measure(share, cp, [&] { return timeTool({"cp", "-a", setup.shareCopySource(), copies}); });
-        prepareCopyToRight(session, setup.shareCopySource(), copies + "-sync");
-        measure(share, sync, [&] { return session.synchronise(); });
-        if (session.form().list().size() != 0 || countFiles(copies + "-sync") != kCopiedFiles)
-            throw std::runtime_error("the synchronisation did not copy every file to the share");
+        const std::string copies = "/copies/" + std::to_string(run);
+        measure(share, cp, [&] {
+            return timeTool({"cp", "-a", setup.shareCopySource(), share.path() + copies});
+        });
+        expectSameFiles(setup.shareCopySource(), store + copies, "cp -a");
+        synchronise(sync, prepareCopyToRight, setup.shareCopySource(), copies + "-sync");
+
+        // The files to delete are made in the store, past the share, as they would stand
+        // on a server already.
+        const std::string mixed = copies + "-mixed";
+        makeTree(store + mixed + "-cp", kMixedDeletes);
+        makeTree(store + mixed + "-sync", kMixedDeletes);
+        ::sync();  // their write-back must not fall into a measurement
+        std::vector<std::string> rm{"rm"};
+        for (const std::string& file : filesBelow(store + mixed + "-cp"))
+            rm.push_back(share.path() + mixed + "-cp/" + file);
+        measure(share, cpRm, [&] {
+            return timeTool({"cp", "-a", setup.shareMixedSource() + "/.",
+                             share.path() + mixed + "-cp"}) +
+                   timeTool(rm);
+        });
+        expectSameFiles(setup.shareMixedSource(), store + mixed + "-cp", "cp -a and rm");
+        synchronise(mixedSync, prepareCopiesAmongDeletes, setup.shareMixedSource(),
+                    mixed + "-sync");
     }
     const std::string files = std::to_string(kShareFiles) + " files";
     report.ratio(at + "left drop " + files, leftDrop.seconds, "find", find1.seconds, 0.5, -1);
@@ -109,7 +163,13 @@ void figuresAt(Report& report, const BenchSetup& setup, unsigned latencyMicros) 
     report.ratio(
         at + "synchronisation copying " + std::to_string(kCopiedFiles) + " files onto the share",
         sync.seconds, "cp -a", cp.seconds, 0.15, -1);
-    requestsLine(at + "synchronisation", sync, "cp -a", cp, kCopiedFiles, "file");
+    // Each copy published on a share is flushed on its own before it takes its name.
+    report.atLeast(requestsText(at + "synchronisation", sync, "cp -a", cp, kCopiedFiles, "file"),
+                   "fsync/copy", double(sync.fsyncs) / kCopiedFiles, 1.0);
+    report.ratio(at + "synchronisation of " + std::to_string(kMixedRows) +
+                     " rows, copies onto new names and deletes on the share in turns",
+                 mixedSync.seconds, "cp -a and rm", cpRm.seconds, 1.0, -1);
+    requestsLine(at + "copies and deletes", mixedSync, "cp -a and rm", cpRm, kMixedRows, "row");
     removeTree(store + "/copies");
 }
 
@@ -122,6 +182,7 @@ void shareFigures(Report& report, const BenchSetup& setup) {
         return;
     }
     ensureTree(setup.shareCopySource(), kCopySource);
+    ensureTree(setup.shareMixedSource(), kMixedCopies);
     for (unsigned latencyMicros : setup.shareLatenciesMicros)
         figuresAt(report, setup, latencyMicros);
 }

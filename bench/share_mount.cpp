@@ -16,8 +16,20 @@
 namespace kestrama::bench {
 namespace {
 
-std::string counterPath(const std::string& mountPoint) {
-    return mountPoint + "/.requests";
+// What the share's counter file says: the requests, the fsync requests, then by kind.
+struct Counts {
+    std::int64_t requests = -1;
+    std::int64_t fsyncs = -1;
+    std::string byKind;
+};
+
+Counts readCounts(const std::string& mountPoint) {
+    std::ifstream counter(mountPoint + "/.requests");
+    Counts counts;
+    counter >> counts.requests >> counts.fsyncs;
+    counter.ignore(1);  // the end of the line
+    for (std::string line; std::getline(counter, line);) counts.byKind += line + '\n';
+    return counts;
 }
 
 }  // namespace
@@ -57,18 +69,15 @@ ShareMount::~ShareMount() {
 }
 
 std::int64_t ShareMount::requests() const {
-    std::ifstream counter(counterPath(mountPoint_));
-    std::int64_t count = -1;
-    counter >> count;
-    return count;
+    return readCounts(mountPoint_).requests;
+}
+
+std::int64_t ShareMount::fsyncRequests() const {
+    return readCounts(mountPoint_).fsyncs;
 }
 
 std::string ShareMount::requestsByKind() const {
-    std::ifstream counter(counterPath(mountPoint_));
-    std::string total, lines, line;
-    std::getline(counter, total);
-    while (std::getline(counter, line)) lines += line + '\n';
-    return lines;
+    return readCounts(mountPoint_).byKind;
 }
 
 void ShareMount::letCachesExpire() {

@@ -22,6 +22,8 @@ public:
     const std::string& path() const { return mountPoint_; }
     // The requests the share has answered so far.
     std::int64_t requests() const;
+    // The fsync requests among them (for files and folders).
+    std::int64_t fsyncRequests() const;
     // The requests so far by kind, one "kind count" a line.
     std::string requestsByKind() const;
     // Waits until the client's attribute and name caches (one second) have expired, so the

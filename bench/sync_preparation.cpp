@@ -1,23 +1,82 @@
 #include "sync_preparation.h"
 
 #include <QByteArray>
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
 
+#include "list/markers.h"
 #include "main_window/form1.h"
 #include "synthetic_trees.h"
 #include "window_session.h"
 
 namespace kestrama::bench {
+namespace {
 
-void prepareCopyToRight(WindowSession& session, const std::string& source,
-                        const std::string& target) {
+// The source folder on the left, the target folder on the right, compared by age.
+kestrama::ComparisonList& listedByAge(WindowSession& session, const std::string& source,
+                                      const std::string& target) {
     makeDirectories(target);
     session.dropLeft(QByteArray::fromStdString(source));
     session.dropRight(QByteArray::fromStdString(target));
     session.selectModeOption(Form1::CompModeOptIndex::Age);
     session.compare();
-    kestrama::ComparisonList& list = session.form().list();
+    return session.form().list();
+}
+
+// A row as the drops and the comparison left it, to be put back elsewhere in the list.
+struct ListedRow {
+    QByteArray left, right;
+    StampText leftStamp, rightStamp;
+    FileFingerprint leftSeen = 0, rightSeen = 0;
+
+    static ListedRow of(const kestrama::ComparisonList& list, int row) {
+        return {list.leftNative(row), list.rightNative(row),     list.leftStamp(row),
+                list.rightStamp(row), list.leftFingerprint(row), list.rightFingerprint(row)};
+    }
+    const QByteArray& name() const { return left.isEmpty() ? right : left; }
+
+    void appendTo(kestrama::ComparisonList& list, Marker marker) const {
+        list.appendRow(left);
+        const int row = list.size() - 1;
+        if (!right.isEmpty()) list.setRightNative(row, right);
+        list.setLeftStamp(row, leftStamp);
+        list.setRightStamp(row, rightStamp);
+        list.setLeftFingerprint(row, leftSeen);
+        list.setRightFingerprint(row, rightSeen);
+        list.setMarker(row, markerText(marker));
+    }
+};
+
+}  // namespace
+
+void prepareCopyToRight(WindowSession& session, const std::string& source,
+                        const std::string& target) {
+    kestrama::ComparisonList& list = listedByAge(session, source, target);
     for (int row = 0; row < list.size(); ++row)
-        if (list.rightNative(row).isEmpty()) list.setMarker(row, QStringLiteral("-->"));
+        if (list.rightNative(row).isEmpty()) list.setMarker(row, markerText(Marker::CopyToRight));
+}
+
+void prepareCopiesAmongDeletes(WindowSession& session, const std::string& source,
+                               const std::string& target) {
+    kestrama::ComparisonList& list = listedByAge(session, source, target);
+    // The drops list the right side's own files after all of the left's: sorted by path,
+    // each side's k-th file stands in the same folder as the other's.
+    std::vector<ListedRow> copies, deletes;
+    for (int row = 0; row < list.size(); ++row) {
+        if (list.hasLeftName(row) && list.hasRightName(row))
+            throw std::runtime_error("a file to copy is on the right already: " +
+                                     list.rightNative(row).toStdString());
+        (list.hasLeftName(row) ? copies : deletes).push_back(ListedRow::of(list, row));
+    }
+    const auto byName = [](const ListedRow& a, const ListedRow& b) { return a.name() < b.name(); };
+    std::sort(copies.begin(), copies.end(), byName);
+    std::sort(deletes.begin(), deletes.end(), byName);
+    list.clear();
+    for (std::size_t k = 0; k < std::max(copies.size(), deletes.size()); ++k) {
+        if (k < copies.size()) copies[k].appendTo(list, Marker::CopyToRight);
+        if (k < deletes.size()) deletes[k].appendTo(list, Marker::DeleteRight);
+    }
 }
 
 }  // namespace kestrama::bench

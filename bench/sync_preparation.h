@@ -12,4 +12,9 @@ class WindowSession;
 void prepareCopyToRight(WindowSession& session, const std::string& source,
                         const std::string& target);
 
+// The same, and every row that has only a right name to be deleted there. The rows are put
+// in turns, a copy, a delete, a copy..., each after its neighbours in the same folder.
+void prepareCopiesAmongDeletes(WindowSession& session, const std::string& source,
+                               const std::string& target);
+
 }  // namespace kestrama::bench

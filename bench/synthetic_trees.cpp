@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -73,11 +75,37 @@ std::vector<Folder> planFolders(const TreeShape& shape, std::mt19937& random) {
     return folders;
 }
 
+bool keeps(const TreeShape& shape, int fileNumber) {
+    switch (shape.kept) {
+        case TreeShape::Kept::Even:
+            return fileNumber % 2 == 0;
+        case TreeShape::Kept::Odd:
+            return fileNumber % 2 == 1;
+        case TreeShape::Kept::All:
+            break;
+    }
+    return true;
+}
+
 std::string describe(const TreeShape& shape) {
     std::ostringstream text;
     text << "v1 " << shape.folders << ' ' << shape.maxDepth << ' ' << shape.filesPerFolder << ' '
-         << shape.minSize << ' ' << shape.maxSize << ' ' << shape.seed << '\n';
+         << shape.minSize << ' ' << shape.maxSize << ' ' << shape.seed;
+    // Whole trees keep the description they always had, so they are not made again.
+    if (shape.kept != TreeShape::Kept::All) text << " kept " << int(shape.kept);
+    text << '\n';
     return text.str();
+}
+
+// Calls visit with the path of every regular file below root.
+void forEachFile(const std::string& root, const std::function<void(const char*)>& visit) {
+    static thread_local const std::function<void(const char*)>* visiting;
+    visiting = &visit;
+    const auto each = [](const char* path, const struct stat*, int type, FTW*) {
+        if (type == FTW_F) (*visiting)(path);
+        return 0;
+    };
+    if (::nftw(root.c_str(), each, 64, FTW_PHYS) != 0) fail("cannot walk", root);
 }
 
 }  // namespace
@@ -105,18 +133,20 @@ void makeTree(const std::string& root, const TreeShape& shape) {
         const UniqueFd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.get() < 0) fail("cannot open", path);
         for (int f = 0; f < shape.filesPerFolder; ++f, ++fileNumber) {
+            // Drawn for every file, kept or not, so a kept file is the whole tree's.
+            const int span = shape.maxSize - shape.minSize + 1;
+            const int size = shape.minSize + int(random() % unsigned(span));
+            const std::size_t slice = size > 0 ? random() % sliceRoom : 0;
+            // Modification times spread over several years, seconds included.
+            const timespec times[2] = {{0, UTIME_OMIT},
+                                       {kStartOf2020 + std::int64_t(random() % 100'000'000u), 0}};
+            if (!keeps(shape, fileNumber)) continue;
             char name[32];
             std::snprintf(name, sizeof name, "Datei_%07d.bin", fileNumber);
             const UniqueFd file(
                 ::openat(dir.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
             if (file.get() < 0) fail("cannot create", path + "/" + name);
-            const int span = shape.maxSize - shape.minSize + 1;
-            const int size = shape.minSize + int(random() % unsigned(span));
-            if (size > 0)
-                writeAll(file.get(), bytes.data() + random() % sliceRoom, std::size_t(size), name);
-            // Modification times spread over several years, seconds included.
-            const timespec times[2] = {{0, UTIME_OMIT},
-                                       {kStartOf2020 + std::int64_t(random() % 100'000'000u), 0}};
+            if (size > 0) writeAll(file.get(), bytes.data() + slice, std::size_t(size), name);
             if (::futimens(file.get(), times) != 0) fail("cannot set the time of", name);
         }
     }
@@ -221,14 +251,16 @@ std::vector<FolderEntry> folderEntries(const std::string& folder) {
 }
 
 std::int64_t countFiles(const std::string& root) {
-    static thread_local std::int64_t counted;
-    counted = 0;
-    const auto count = [](const char*, const struct stat*, int type, FTW*) {
-        if (type == FTW_F) ++counted;
-        return 0;
-    };
-    if (::nftw(root.c_str(), count, 64, FTW_PHYS) != 0) fail("cannot walk", root);
+    std::int64_t counted = 0;
+    forEachFile(root, [&](const char*) { ++counted; });
     return counted;
+}
+
+std::vector<std::string> filesBelow(const std::string& root) {
+    std::vector<std::string> files;
+    forEachFile(root, [&](const char* path) { files.emplace_back(path + root.size() + 1); });
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace kestrama::bench

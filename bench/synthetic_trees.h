@@ -15,6 +15,10 @@ struct TreeShape {
     int minSize = 1024;  // file sizes are drawn from [minSize, maxSize]
     int maxSize = 4096;
     std::uint32_t seed = 1;
+    // Which of the numbered files are written: every one, or only the even or the odd
+    // numbers. Each is the same file as in the whole tree, so two trees split the whole
+    // one's files between them, in the same folders and with their names alternating.
+    enum class Kept : std::uint8_t { All, Even, Odd } kept = Kept::All;
 };
 
 // Makes the tree at root (which must not exist yet) with raw system calls. Throws
@@ -69,5 +73,8 @@ std::vector<FolderEntry> folderEntries(const std::string& folder);
 
 // Number of regular files below root.
 std::int64_t countFiles(const std::string& root);
+
+// The paths of the regular files below root, relative to it, sorted.
+std::vector<std::string> filesBelow(const std::string& root);
 
 }  // namespace kestrama::bench

@@ -9,14 +9,16 @@
 namespace kestrama {
 namespace {
 
-// The statfs types of network file systems and of those served by a process; linux/magic.h
-// lacks several of them.
+// The statfs types of network file systems and of those served by a process: each request
+// may be a round trip, and a syncfs there is not known to reach the server or the disk
+// (on FUSE and CIFS it flushes nothing there).
+// linux/magic.h lacks several of them.
 constexpr std::array<unsigned long, 13> kRemoteTypes = {
     0x6969,      // NFS
     0xFF534D42,  // CIFS
     0xFE534D42,  // SMB2
     0x517B,      // SMB
-    0x65735546,  // FUSE (sshfs, davfs2's relatives, rclone, gvfs)
+    0x65735546,  // FUSE and fuseblk (sshfs, rclone, gvfs, kio-fuse, ntfs-3g, exfat-fuse)
     0x01021997,  // 9P
     0x00C36400,  // Ceph
     0x5346414F,  // AFS
@@ -34,6 +36,10 @@ FileSystemKind fileSystemKindOfType(long type) {
     return std::find(kRemoteTypes.begin(), kRemoteTypes.end(), key) != kRemoteTypes.end()
                ? FileSystemKind::Remote
                : FileSystemKind::Local;
+}
+
+bool wholeFlushReachesStorage(long type) {
+    return fileSystemKindOfType(type) == FileSystemKind::Local;
 }
 
 FileSystemKind fileSystemKindAt(const QByteArray& path) {

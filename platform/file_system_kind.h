@@ -13,6 +13,10 @@ enum class FileSystemKind {
 
 // The kind of the file system with the given statfs type (f_type).
 FileSystemKind fileSystemKindOfType(long type);
+// Whether a flush of the whole file system (syncfs) with that statfs type reaches its storage.
+// Not on a share or a file system served by a process (FUSE: sshfs, ntfs-3g, exFAT, gvfs):
+// there only a flush of each file is handed on to the server or the disk.
+bool wholeFlushReachesStorage(long type);
 // The kind of the file system that holds path; Local when it cannot be asked.
 FileSystemKind fileSystemKindAt(const QByteArray& path);
 // How many requests a run keeps in flight on that kind of file system.

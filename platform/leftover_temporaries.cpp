@@ -77,6 +77,11 @@ QByteArray temporaryName() {
            QByteArray(kSuffix.data(), qsizetype(kSuffix.size()));
 }
 
+QByteArray parkedName() {
+    return ".kestrama.gesichert-" +
+           QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+}
+
 bool isTemporaryName(const char* name) {
     const std::string_view view(name);
     if (view.size() <= kPrefix.size() + kSuffix.size() || !view.starts_with(kPrefix) ||

@@ -13,6 +13,10 @@ namespace kestrama::posix_steps {
 QByteArray temporaryName();
 // Whether the name is exactly one temporaryName() makes, in this version or an older one.
 bool isTemporaryName(const char* name);
+// A fresh hidden name for a file that was moved aside and could not go back (someone's file,
+// found where the run's own should have been). No cleaner ever takes it: it lies outside the
+// temporary names' prefix altogether, and stays until the user, told where, sees to it.
+QByteArray parkedName();
 // Whether the run under way made it.
 bool isOwnTemporaryName(const char* name);
 // A run begins: the names made from now on carry a new tag. Not while a run is under way.

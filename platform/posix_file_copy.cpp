@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/file_system_kind.h"
 #include "platform/posix_file_operations.h"
 #include "platform/posix_file_steps.h"
 #include "platform/system_calls.h"
@@ -80,24 +82,25 @@ FileResult replaceChecked(int dirFd, const QByteArray& temporary, const QByteArr
     const char* from = temporary.constData();
     const char* to = name.constData();
     if (seen == 0)
-        return ::renameat(dirFd, from, dirFd, to) == 0 ? FileResult::success()
-                                                       : failure(errno, path);
+        return replacingRename(dirFd, from, to) == 0 ? FileResult::success() : failure(errno, path);
     struct stat checked {};
     if (FileResult unchanged = checkUnchanged(dirFd, name, seen, path, checked); !unchanged.ok())
         return unchanged.code == ENOENT ? publishNew(dirFd, temporary, name, path) : unchanged;
     if (renameat2Call(dirFd, from, dirFd, to, RENAME_EXCHANGE) == 0) {
         // The replaced file now lies at the hidden name.
         if (FileResult same = checkMovedUnchanged(dirFd, temporary, checked, path); !same.ok()) {
+            // Not back under its name, it is parked where no cleaner takes it.
             if (renameat2Call(dirFd, from, dirFd, to, RENAME_EXCHANGE) != 0)
-                return FileResult::refused(FailureCause::MovedAside, folderOf(path) + temporary);
+                return FileResult::refused(FailureCause::MovedAside,
+                                           parkAside(dirFd, temporary, folderOf(path)));
             return same;
         }
         ::unlinkat(dirFd, from, 0);  // if that fails, the next run removes it as a leftover
         return FileResult::success();
     }
     if (errno == ENOENT) return publishNew(dirFd, temporary, name, path);
-    if (errno != EINVAL && errno != ENOSYS) return failure(errno, path);
-    return ::renameat(dirFd, from, dirFd, to) == 0 ? FileResult::success() : failure(errno, path);
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return failure(errno, path);
+    return replacingRename(dirFd, from, to) == 0 ? FileResult::success() : failure(errno, path);
 }
 
 // The kernel's copy does not tell which side failed; these errors come from writing.
@@ -247,9 +250,10 @@ FileResult PosixFileOperations::fillPlaceholder(const CopyJob& job, const QByteA
         identityOf(moved) != placeholder) {
         FileResult back = renameNoReplace(dirFd, hidden, name, folder);
         if (back.ok()) return failure(EEXIST, job.targetPath);
-        // Not ours, and not back under its name: the box must say where it lies.
+        // Not ours, and not back under its name: parked where no cleaner takes it, and the box
+        // must say where it lies.
         if (!tookTheName(back))
-            back = FileResult::refused(FailureCause::MovedAside, folder + hidden);
+            back = FileResult::refused(FailureCause::MovedAside, parkAside(dirFd, hidden, folder));
         return back;
     }
     copy.output = std::move(output);
@@ -268,17 +272,21 @@ FileResult PosixFileOperations::writeCopy(const CopyJob& job, int targetFd) {
     if (::fstat(job.sourceFd, &after) != 0) return failure(errno, job.sourcePath);
     if (fingerprintOf(after) != fingerprintOf(job.source))
         return FileResult::refused(FailureCause::ChangedSinceRead, job.sourcePath);
-    if (::fchmod(targetFd, job.source.st_mode & 0777) != 0) return failure(errno, job.targetPath);
+    // Bits the target cannot hold (exFAT, SMB through gvfs) are no failure: it keeps its own.
+    if (FileResult set = setPermissions(targetFd, job.source.st_mode & 0777, job.targetPath);
+        !set.ok())
+        return set;
     reached(CopyCheckpoint::BeforeTimeSet);
     const struct timespec times[2] = {{0, UTIME_OMIT}, job.source.st_mtim};
-    if (::futimens(targetFd, times) != 0) return failure(errno, job.targetPath);
+    if (futimensCall(targetFd, times) != 0) return failure(errno, job.targetPath);
     return FileResult::success();
 }
 
 // One syncfs per file system reaches every copy on it at once (a flush per file would cost
 // a journal commit each); it covers the new folders the copies lie in too. A file system
 // whose flush fails is flushed file by file instead, so that each copy learns its own
-// outcome.
+// outcome. On a share or a FUSE file system a syncfs flushes nothing to the server or the
+// disk, and succeeds: there each copy is flushed on its own from the start.
 void PosixFileOperations::flushPrepared(const std::vector<PreparedCopy*>& copies) {
     static std::atomic<quint64> flushes{0};
     const quint64 flush = ++flushes;
@@ -289,12 +297,19 @@ void PosixFileOperations::flushPrepared(const std::vector<PreparedCopy*>& copies
         byDevice[copy->device()].push_back(copy);
     }
     for (auto& [device, group] : byDevice) {
-        if (syncFileSystem(group.front()->output.get()) == 0) {
+        const int fd = group.front()->output.get();
+        struct statfs kind {};
+        // Not knowing the file system, each copy is flushed on its own: slower, never short.
+        const bool share =
+            fstatfsCall(fd, &kind) != 0 || !wholeFlushReachesStorage(long(kind.f_type));
+        if (!share && syncFileSystem(fd) == 0) {
             for (Prepared* copy : group) copy->flushed = FileResult::success();
             continue;
         }
         for (Prepared* copy : group) {
-            copy->flushed = ::fdatasync(copy->output.get()) == 0
+            // On a share the whole file: its server may keep the time apart from the data.
+            const int output = copy->output.get();
+            copy->flushed = (share ? fsyncCall(output) : ::fdatasync(output)) == 0
                                 ? FileResult::success()
                                 : failure(errno, copy->targetPath());
             // The entry of a folder made for it: where the system needs more than the

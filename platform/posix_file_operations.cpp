@@ -129,7 +129,7 @@ FileResult renameDatedHiddenFile(int dirFd, const QByteArray& name, const QByteA
     if (FileResult made = posix_steps::createTemporary(dirFd, fd, hidden, path); !made.ok())
         return made;
     FileResult result;
-    if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0)
+    if (futimensCall(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0)
         result = failure(errno, path);
     if (result.ok()) result = posix_steps::renameNoReplace(dirFd, hidden, name, folderOf(path));
     if (!result.ok() && result.cause != FailureCause::OldNameStayed)
@@ -141,6 +141,62 @@ FileResult renameDatedHiddenFile(int dirFd, const QByteArray& name, const QByteA
 bool cannotLink(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
            error == EXDEV;
+}
+
+// Errors with which renameat2 tells that the file system knows no such rename (FUSE answers
+// EINVAL for flags its server lacks).
+bool renameRefused(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// Errors with which a file system tells that it cannot hold permission bits. EPERM too: the
+// layer asks this only of what it has just made, which it owns.
+bool permissionsRefused(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
+           error == EINVAL;
+}
+
+// Removes the entry at `name` only while it is still `file`: what took its place stays.
+void removeIfStill(int dirFd, const QByteArray& name, const FileIdentity& file) {
+    struct stat now {};
+    if (::fstatat(dirFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        identityOf(now) == file)
+        ::unlinkat(dirFd, name.constData(), 0);
+}
+
+// For a file system with neither rename flags nor hard links (exFAT, rclone): `to` is held by
+// an empty file created exclusively, and the file is renamed over it while it is still that
+// file, so what appears at the name first is never replaced. Dated to the epoch at once,
+// whatever a kill leaves at the name never passes for newer than a source.
+FileResult renameOverHeldName(int dirFd, const QByteArray& from, const QByteArray& to,
+                              const QByteArray& folder) {
+    const QByteArray path = folder + to;
+    UniqueFd held(::openat(dirFd, to.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                           kPrivate));
+    if (!held.isOpen()) return failure(errno, path);
+    const bool dated = futimensCall(held.get(), kEpoch) == 0;
+    const int datingError = errno;
+    struct stat made {};
+    if (::fstat(held.get(), &made) != 0) return failure(errno, path);  // not known as ours
+    const FileIdentity ours = identityOf(made);
+    if (!dated) {
+        removeIfStill(dirFd, to, ours);
+        return failure(datingError, path);
+    }
+    // Closed first: a share may refuse to rename over a file that is open.
+    held.reset();
+    struct stat standing {};
+    if (::fstatat(dirFd, to.constData(), &standing, AT_SYMLINK_NOFOLLOW) != 0 ||
+        identityOf(standing) != ours)
+        return failure(EEXIST, path);
+    if (replacingRename(dirFd, from.constData(), to.constData()) == 0) return FileResult::success();
+    const int error = errno;
+    removeIfStill(dirFd, to, ours);
+    // A file system that renames not even over its own empty file has no way left.
+    if (renameRefused(error) || error == EEXIST || error == ENOTEMPTY)
+        return FileResult::refused(FailureCause::NoSafeRename, path);
+    return failure(error, path);
 }
 
 }  // namespace
@@ -302,15 +358,16 @@ FileResult checkMovedUnchanged(int dirFd, const QByteArray& name, const struct s
 }
 
 // Renames within one folder and never replaces. A file system without RENAME_NOREPLACE gets
-// a hard link and the old name's removal; one without hard links is refused: a check and a
-// plain rename would replace a file that appeared in between.
+// a hard link and the old name's removal; one without hard links gets the name held by an
+// empty file of its own first. A check and a plain rename alone would replace a file that
+// appeared in between.
 FileResult renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to,
                            const QByteArray& folder) {
     if (renameat2Call(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
         return FileResult::success();
-    if (errno != EINVAL && errno != ENOSYS) return failure(errno, folder + to);
+    if (!renameRefused(errno)) return failure(errno, folder + to);
     if (linkatCall(dirFd, from.constData(), dirFd, to.constData(), 0) != 0) {
-        if (cannotLink(errno)) return FileResult::refused(FailureCause::NoSafeRename, folder + to);
+        if (cannotLink(errno)) return renameOverHeldName(dirFd, from, to, folder);
         return failure(errno, folder + to);
     }
     if (unlinkatCall(dirFd, from.constData(), 0) == 0) return FileResult::success();
@@ -344,6 +401,23 @@ FileResult moveAside(int dirFd, const QByteArray& name, QByteArray& hidden,
         }
     }
     return failure(EEXIST, path);
+}
+
+QByteArray parkAside(int dirFd, const QByteArray& hidden, const QByteArray& folder) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = parkedName();
+        const FileResult moved = renameNoReplace(dirFd, hidden, candidate, folder);
+        // Linked, it lies under the parked name too; the hidden one is only a second name.
+        if (moved.ok() || moved.cause == FailureCause::OldNameStayed) return folder + candidate;
+        if (moved.code != EEXIST || moved.cause != FailureCause::System) break;
+    }
+    return folder + hidden;
+}
+
+FileResult setPermissions(int fd, mode_t permissions, const QByteArray& path) {
+    if (fchmodCall(fd, permissions & 0777) == 0 || permissionsRefused(errno))
+        return FileResult::success();
+    return failure(errno, path);
 }
 
 // Creates a new hidden file in the folder, exclusively, so that a stale one is never reused.
@@ -399,9 +473,8 @@ FileResult PosixFileOperations::createDirectory(const SidePath& directory, quint
     struct stat info {};
     if (!made.isOpen() || ::fstat(made.get(), &info) != 0) return failure(errno, path);
     created = identityOf(info);
-    if ((info.st_mode & 0777) != permissions && ::fchmod(made.get(), permissions & 0777) != 0)
-        return failure(errno, path);
-    return FileResult::success();
+    if ((info.st_mode & 0777) == permissions) return FileResult::success();
+    return setPermissions(made.get(), permissions, path);
 }
 
 FileResult PosixFileOperations::removeDirectory(const SidePath& directory,
@@ -479,9 +552,11 @@ FileResult PosixFileOperations::removeUnchanged(int dirFd, const QByteArray& nam
         FileResult moved = moveAside(dirFd, name, hidden, path);
         if (moved.ok()) {
             if (FileResult same = checkMovedUnchanged(dirFd, hidden, checked, path); !same.ok()) {
-                // Something new took the name meanwhile: the box says where this one lies.
+                // Something new took the name meanwhile: this one is parked where no cleaner
+                // takes it, and the box says where.
                 if (!renameNoReplace(dirFd, hidden, name, folderOf(path)).ok())
-                    return FileResult::refused(FailureCause::MovedAside, folderOf(path) + hidden);
+                    return FileResult::refused(FailureCause::MovedAside,
+                                               parkAside(dirFd, hidden, folderOf(path)));
                 return same;
             }
             if (::unlinkat(dirFd, hidden.constData(), 0) != 0) return failure(errno, path);
@@ -597,15 +672,17 @@ int PosixFileOperations::linkOpenFile(int fd, int dirFd, const QByteArray& name)
 
 // An empty file dated to the epoch, made without a name and linked at `name` once dated
 // (failing with EEXIST where anything stands). Returns 0, the errno, or ENOTSUP where the
-// file system cannot make a file without a name or /proc is missing.
+// file system cannot make a file without a name or link it, or /proc is missing.
 int PosixFileOperations::linkDatedUnnamedFile(int dirFd, const QByteArray& name,
                                               struct stat& info) {
-    const UniqueFd fd(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivate));
+    const UniqueFd fd(openUnnamedCall(dirFd, kPrivate));
     if (!fd.isOpen())
-        return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL ? ENOTSUP : errno;
-    if (::futimens(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0) return errno;
+        return errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS
+                   ? ENOTSUP
+                   : errno;
+    if (futimensCall(fd.get(), kEpoch) != 0 || ::fstat(fd.get(), &info) != 0) return errno;
     const int error = linkOpenFile(fd.get(), dirFd, name);
-    return error == ENOENT ? ENOTSUP : error;
+    return error == ENOENT || cannotLink(error) ? ENOTSUP : error;
 }
 
 int PosixFileOperations::syncFileSystem(int fd) {

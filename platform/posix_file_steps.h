@@ -8,6 +8,7 @@
 
 #include "platform/leftover_temporaries.h"
 #include "platform/posix_file_operations.h"
+#include "platform/system_calls.h"
 
 // The steps that the POSIX file operations share: walking below a root, telling what a file
 // is, and naming files without replacing others. Only the file layer includes this.
@@ -106,14 +107,28 @@ inline QByteArray folderOf(const QByteArray& path) {
     return path.left(path.lastIndexOf('/') + 1);
 }
 // Renames within one folder and never replaces: fails with EEXIST where an entry stands at
-// `to`, and is refused (FailureCause::NoSafeRename) where the file system could only rename
-// by replacing. `folder` is the folder's full path (folderOf): a failure names `to` in it,
-// or `from` when the file took its new name but kept the old one too (OldNameStayed).
+// `to`. Without rename flags it links and removes the old name; without hard links either it
+// holds `to` by an empty file of its own, dated to the epoch, and renames over that file
+// while it is still there. Refused (FailureCause::NoSafeRename) only where the file system
+// renames in none of these ways. `folder` is the folder's full path (folderOf): a failure
+// names `to` in it, or `from` when the file took its new name but kept the old one too
+// (OldNameStayed).
 FileResult renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& to,
                            const QByteArray& folder);
+// A rename that replaces whatever stands at `to`, through the same seam as the others.
+inline int replacingRename(int dirFd, const char* from, const char* to) {
+    return renameat2Call(dirFd, from, dirFd, to, 0);
+}
 // Moves the entry at `name` to a fresh hidden name (temporaryName) without replacing any;
 // `path` is the entry's full path. Refused (NoSafeRename) where the file system cannot.
 FileResult moveAside(int dirFd, const QByteArray& name, QByteArray& hidden, const QByteArray& path);
+// A file moved aside that could not go back to its name is someone's: it is moved from its
+// hidden name to one no cleaner takes (parkedName). Returns the full path where it lies now,
+// its hidden name where it could not be moved.
+QByteArray parkAside(int dirFd, const QByteArray& hidden, const QByteArray& folder);
+// Gives a file or folder the layer has just made (and owns) its permission bits; where the
+// file system cannot hold them, it keeps what it has (not a failure).
+FileResult setPermissions(int fd, mode_t permissions, const QByteArray& path);
 // Creates a new hidden file in the folder (temporaryName), exclusively, so that a stale one
 // is never reused, readable and writable by its owner alone (0600), and holds the writer's
 // lock on it (lockAsWriter) through `fd`: it must stay open until the file has left the name.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <linux/openat2.h>
+#include <sys/types.h>
+#include <sys/vfs.h>
 
 #include <cstddef>
+#include <ctime>
 
 namespace kestrama {
 
@@ -16,9 +19,11 @@ using Openat2Call = long (*)(int dirFd, const char* path, open_how* how, std::si
 extern Openat2Call openat2Call;
 
 // renameat2 with RENAME_NOREPLACE names a finished file without replacing another. A file
-// system that cannot (EINVAL, ENOSYS) gets a hard link (linkat) and the old name's removal
-// (unlinkat) instead; one that cannot link either (EPERM, EOPNOTSUPP, ENOSYS, EXDEV) is
-// refused, since only a plain rename would be left, and that may replace.
+// system that cannot (EINVAL, ENOSYS, EOPNOTSUPP: sshfs, NFS, ntfs-3g) gets a hard link
+// (linkat) and the old name's removal (unlinkat) instead. One that cannot link either (EPERM,
+// EOPNOTSUPP, ENOSYS, EXDEV: exFAT, rclone) gets the name held by an empty file created
+// exclusively, and a plain rename over that file. Plain renames go through renameat2 too (no
+// flags), so that a test sees every rename; where none works, the name is refused.
 using Renameat2Call = int (*)(int fromDirFd, const char* from, int toDirFd, const char* to,
                               unsigned int flags);
 extern Renameat2Call renameat2Call;
@@ -26,5 +31,28 @@ using LinkatCall = int (*)(int fromDirFd, const char* from, int toDirFd, const c
 extern LinkatCall linkatCall;
 using UnlinkatCall = int (*)(int dirFd, const char* name, int flags);
 extern UnlinkatCall unlinkatCall;
+
+// Opens a file without a name in the folder (O_TMPFILE, for writing). Shares and FUSE file
+// systems refuse it (EOPNOTSUPP; EISDIR on old kernels): the file is then made under a hidden
+// name.
+using OpenUnnamedCall = int (*)(int dirFd, mode_t mode);
+extern OpenUnnamedCall openUnnamedCall;
+
+// Gives a file or folder the layer has just made its permission bits. Where the file system
+// cannot hold them (exFAT, SMB through gvfs, rclone: EPERM, EOPNOTSUPP, ENOSYS, EINVAL) they
+// are left as the file system has them.
+using FchmodCall = int (*)(int fd, mode_t mode);
+extern FchmodCall fchmodCall;
+
+// Sets a file's times, the empty files' epoch among them.
+using FutimensCall = int (*)(int fd, const struct timespec times[2]);
+extern FutimensCall futimensCall;
+
+// Tells the file system a copy lies on: where a flush of the whole file system (syncfs) does
+// not reach the storage (a share, FUSE), each copy is flushed on its own (fsync).
+using FstatfsCall = int (*)(int fd, struct statfs* info);
+extern FstatfsCall fstatfsCall;
+using FsyncCall = int (*)(int fd);
+extern FsyncCall fsyncCall;
 
 }  // namespace kestrama

@@ -128,8 +128,13 @@ public:
     quint64 device() const { return to_.folder->identity.device; }
     QByteArray targetPath() const { return target_.full(); }
 
+    // Closes the writing descriptor and dates the copy again through a reading one, which
+    // holds the writer's lock from then on.
+    FileResult closeWriting();
+
     UniqueFd output;
-    QByteArray temporary;  // the hidden name; empty once published or gone
+    QByteArray temporary;         // the hidden name; empty once published or gone
+    struct timespec modified {};  // the source's
     qint64 bytes_ = 0;
     std::optional<FileResult> flushed;  // set by the flush
     quint64 flush = 0;                  // which flush: one per call of flushPrepared
@@ -170,6 +175,28 @@ FileResult PosixFileOperations::Prepared::publish() {
     return result;
 }
 
+// A share may stamp the time anew as a writing descriptor closes (SMB through gvfs), and a
+// close may be the first to report a write that failed: closed before the copy takes its name,
+// with the lock passed on to a reading descriptor.
+FileResult PosixFileOperations::Prepared::closeWriting() {
+    const QByteArray path = target_.full();
+    UniqueFd reading(::openat(to_.fd(), temporary.constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat written {};
+    struct stat opened {};
+    if (!reading.isOpen() || ::fstat(output.get(), &written) != 0 ||
+        ::fstat(reading.get(), &opened) != 0)
+        return failure(errno, path);
+    if (identityOf(written) != identityOf(opened)) return failure(ENOENT, path);
+    if (::close(output.release()) != 0) return failure(errno, path);
+    output = std::move(reading);
+    // Between the close and the lock a cleaner of another run may have taken it.
+    if (!lockAsWriter(output.get())) return failure(ENOENT, path);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+    if (futimensCall(output.get(), times) != 0) return failure(errno, path);
+    return FileResult::success();
+}
+
 FileResult PosixFileOperations::prepareCopy(const SidePath& source, const SidePath& target,
                                             ExistingTarget existing,
                                             const FileIdentity& placeholder, CopyProgress* progress,
@@ -207,6 +234,7 @@ FileResult PosixFileOperations::prepareCopy(const SidePath& source, const SidePa
     auto copy = std::make_unique<Prepared>(*this, target, to,
                                            !intoPlaceholder && existing == ExistingTarget::Replace);
     copy->bytes_ = sourceInfo.st_size;
+    copy->modified = sourceInfo.st_mtim;
     const CopyJob job{input.get(), sourceInfo, to.fd(), source.full(), targetPath, progress};
     FileResult result = intoPlaceholder ? fillPlaceholder(job, to.name, placeholder, *copy)
                                         : fillTemporary(job, *copy);
@@ -234,8 +262,13 @@ FileResult PosixFileOperations::fillPlaceholder(const CopyJob& job, const QByteA
     // by another, no cleaner can take the lock either.)
     const int dirFd = job.directoryFd;
     const QByteArray folder = folderOf(job.targetPath);
-    UniqueFd output(::openat(dirFd, name.constData(),
-                             O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    constexpr int kExisting = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd output(openExistingCall(dirFd, name.constData(), O_WRONLY | kExisting));
+    // SMB through gvfs writes no file it has not just created: the placeholder is checked and
+    // locked through a reading descriptor, and the copy goes into a fresh hidden file.
+    const bool writable = output.isOpen();
+    if (!writable && errno == EOPNOTSUPP)
+        output.reset(::openat(dirFd, name.constData(), O_RDONLY | kExisting));
     struct stat info {};
     if (!output.isOpen() || ::fstat(output.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         identityOf(info) != placeholder)
@@ -256,9 +289,14 @@ FileResult PosixFileOperations::fillPlaceholder(const CopyJob& job, const QByteA
             back = FileResult::refused(FailureCause::MovedAside, parkAside(dirFd, hidden, folder));
         return back;
     }
+    reached(CopyCheckpoint::PlaceholderHidden);
+    if (!writable) {
+        // Ours by its identity: the way above would empty it all the same.
+        if (::unlinkat(dirFd, hidden.constData(), 0) != 0) return failure(errno, job.targetPath);
+        return fillTemporary(job, copy);
+    }
     copy.output = std::move(output);
     copy.temporary = hidden;
-    reached(CopyCheckpoint::PlaceholderHidden);
     if (info.st_size != 0 && ::ftruncate(copy.output.get(), 0) != 0)
         return failure(errno, job.targetPath);
     return writeCopy(job, copy.output.get());
@@ -317,6 +355,7 @@ void PosixFileOperations::flushPrepared(const std::vector<PreparedCopy*>& copies
             const UniqueFd folder(
                 ::openat(copy->directoryFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (folder.isOpen()) ::fsync(folder.get());
+            if (share && copy->flushed->ok()) copy->flushed = copy->closeWriting();
         }
     }
 }

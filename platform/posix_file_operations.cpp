@@ -370,6 +370,17 @@ FileResult renameNoReplace(int dirFd, const QByteArray& from, const QByteArray& 
         if (cannotLink(errno)) return renameOverHeldName(dirFd, from, to, folder);
         return failure(errno, folder + to);
     }
+    // sshfs numbers each name apart: there the link is another file by its identity, and every
+    // check by identity after it would fail. It goes again, and the name is held instead,
+    // which a rename keeps.
+    struct stat old {};
+    struct stat linked {};
+    if (::fstatat(dirFd, from.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstatat(dirFd, to.constData(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+        identityOf(old) != identityOf(linked)) {
+        removeIfStill(dirFd, to, identityOf(linked));
+        return renameOverHeldName(dirFd, from, to, folder);
+    }
     if (unlinkatCall(dirFd, from.constData(), 0) == 0) return FileResult::success();
     FileResult stayed = failure(errno, folder + from);
     stayed.cause = FailureCause::OldNameStayed;

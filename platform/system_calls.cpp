@@ -17,6 +17,10 @@ int systemOpenUnnamed(int dirFd, mode_t mode) {
     return ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 
+int systemOpenExisting(int dirFd, const char* name, int flags) {
+    return ::openat(dirFd, name, flags);
+}
+
 }  // namespace
 
 Openat2Call openat2Call = systemOpenat2;
@@ -24,6 +28,7 @@ Renameat2Call renameat2Call = ::renameat2;
 LinkatCall linkatCall = ::linkat;
 UnlinkatCall unlinkatCall = ::unlinkat;
 OpenUnnamedCall openUnnamedCall = systemOpenUnnamed;
+OpenExistingCall openExistingCall = systemOpenExisting;
 FchmodCall fchmodCall = ::fchmod;
 FutimensCall futimensCall = ::futimens;
 FstatfsCall fstatfsCall = ::fstatfs;

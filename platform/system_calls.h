@@ -21,9 +21,10 @@ extern Openat2Call openat2Call;
 // renameat2 with RENAME_NOREPLACE names a finished file without replacing another. A file
 // system that cannot (EINVAL, ENOSYS, EOPNOTSUPP: sshfs, NFS, ntfs-3g) gets a hard link
 // (linkat) and the old name's removal (unlinkat) instead. One that cannot link either (EPERM,
-// EOPNOTSUPP, ENOSYS, EXDEV: exFAT, rclone) gets the name held by an empty file created
-// exclusively, and a plain rename over that file. Plain renames go through renameat2 too (no
-// flags), so that a test sees every rename; where none works, the name is refused.
+// EOPNOTSUPP, ENOSYS, EXDEV: exFAT, rclone), or whose link is another file by its inode
+// number (sshfs), gets the name held by an empty file created exclusively, and a plain rename
+// over that file. Plain renames go through renameat2 too (no flags), so that a test sees
+// every rename; where none works, the name is refused.
 using Renameat2Call = int (*)(int fromDirFd, const char* from, int toDirFd, const char* to,
                               unsigned int flags);
 extern Renameat2Call renameat2Call;
@@ -37,6 +38,11 @@ extern UnlinkatCall unlinkatCall;
 // name.
 using OpenUnnamedCall = int (*)(int dirFd, mode_t mode);
 extern OpenUnnamedCall openUnnamedCall;
+
+// Opens an existing file for writing (neither created nor truncated). SMB through gvfs refuses
+// it (EOPNOTSUPP): it writes only files it creates or truncates.
+using OpenExistingCall = int (*)(int dirFd, const char* name, int flags);
+extern OpenExistingCall openExistingCall;
 
 // Gives a file or folder the layer has just made its permission bits. Where the file system
 // cannot hold them (exFAT, SMB through gvfs, rclone: EPERM, EOPNOTSUPP, ENOSYS, EINVAL) they

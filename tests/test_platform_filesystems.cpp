@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <QDir>
 #include <QFile>
@@ -6,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/leftover_temporaries.h"
 #include "platform/posix_file_operations.h"
+#include "platform/unique_fd.h"
 #include "support/file_probes.h"
 #include "support/refused_system_calls.h"
 #include "support/seamed_files.h"
@@ -70,13 +73,15 @@ private Q_SLOTS:
         QTest::addColumn<Refusals>("refusals");
         QTest::addColumn<bool>("holdsBits");
         const int ignored = Refusals::kIgnored;
+        const int anotherFile = Refusals::kAnotherFile;
         QTest::newRow("ext4: every call") << Refusals{} << true;
-        QTest::newRow("sshfs, NFS: no rename flags")
-            << Refusals{EINVAL, EINVAL, 0, EOPNOTSUPP, 0} << true;
+        QTest::newRow("NFS: no rename flags") << Refusals{EINVAL, EINVAL, 0, EOPNOTSUPP} << true;
+        QTest::newRow("sshfs: no rename flags, a link is a file of its own")
+            << Refusals{EINVAL, EINVAL, anotherFile, EOPNOTSUPP} << true;
         QTest::newRow("ntfs-3g: no rename flags, bits ignored")
             << Refusals{EINVAL, EINVAL, 0, EOPNOTSUPP, ignored} << false;
-        QTest::newRow("gvfs SMB: no exchange, no links, no bits")
-            << Refusals{0, EINVAL, EPERM, EOPNOTSUPP, EOPNOTSUPP} << false;
+        QTest::newRow("gvfs SMB: no exchange, no links, no bits, writes only new files")
+            << Refusals{0, EINVAL, EPERM, EOPNOTSUPP, EOPNOTSUPP, EOPNOTSUPP} << false;
         QTest::newRow("exfat-fuse: no rename flags, no links, no bits") << kExfatFuse << false;
         QTest::newRow("rclone on an old kernel: ENOSYS, no O_TMPFILE (EISDIR)")
             << Refusals{ENOSYS, ENOSYS, ENOSYS, EISDIR, ENOSYS} << false;
@@ -170,7 +175,9 @@ private Q_SLOTS:
 
     // A flush of the whole file system reaches nothing behind a share or a FUSE mount: there
     // each copy is flushed on its own before it takes its name, and a flush that fails fails
-    // that copy alone. On a local disk the group still takes one syncfs.
+    // that copy alone. On a local disk the group still takes one syncfs. Flushed copies stay
+    // locked until they are named (on a share their writing descriptor is closed by then): a
+    // cleaner of another run takes none of them.
     void eachCopyIsFlushedOnAShare_data() {
         QTest::addColumn<long>("type");
         QTest::addColumn<bool>("share");
@@ -200,6 +207,10 @@ private Q_SLOTS:
         files.flushPrepared(group);
         QCOMPARE(files.count(FileCall::SyncFileSystem), share ? 0 : 1);
         QCOMPARE(SeenAsFileSystem::flushes, share ? 3 : 0);
+        kestrama::posix_steps::startNewRun();
+        const kestrama::UniqueFd folder(
+            ::open(right.nativeRoot().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        QCOMPARE(kestrama::posix_steps::removeLeftoverTemporaries(folder.get()), 0);
 
         QVERIFY(prepared[0]->publish().ok());
         const FileResult second = prepared[1]->publish();

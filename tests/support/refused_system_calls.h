@@ -93,13 +93,15 @@ private:
 
 // What a file system refuses, as measured on the targets people use; 0: the call works.
 struct Refusals {
-    int noReplace = 0;  // renameat2 with RENAME_NOREPLACE
-    int exchange = 0;   // renameat2 with RENAME_EXCHANGE
-    int link = 0;       // linkat
-    int unnamed = 0;    // a file without a name (O_TMPFILE)
-    int chmod = 0;      // fchmod, or kIgnored (ntfs-3g: every file stays 0777)
+    int noReplace = 0;     // renameat2 with RENAME_NOREPLACE
+    int exchange = 0;      // renameat2 with RENAME_EXCHANGE
+    int link = 0;          // linkat, or kAnotherFile (sshfs numbers each name apart)
+    int unnamed = 0;       // a file without a name (O_TMPFILE)
+    int chmod = 0;         // fchmod, or kIgnored (ntfs-3g: every file stays 0777)
+    int openExisting = 0;  // an existing file opened for writing (gvfs: EOPNOTSUPP)
 
-    static constexpr int kIgnored = -1;  // the call succeeds and changes nothing
+    static constexpr int kIgnored = -1;      // the call succeeds and changes nothing
+    static constexpr int kAnotherFile = -2;  // the new name is a file of its own
 };
 
 // While it lives, the file layer meets a file system that refuses these calls; plain renames
@@ -111,13 +113,15 @@ public:
           realLink_(linkatCall),
           realUnnamed_(openUnnamedCall),
           realChmod_(fchmodCall),
-          realDating_(futimensCall) {
+          realDating_(futimensCall),
+          realOpenExisting_(openExistingCall) {
         refusals_ = refusals;
         renameat2Call = rename;
         linkatCall = link;
         openUnnamedCall = openUnnamed;
         fchmodCall = chmod;
         futimensCall = date;
+        openExistingCall = openExisting;
     }
     ~PlayedFileSystem() {
         renameat2Call = realRename_;
@@ -125,6 +129,7 @@ public:
         openUnnamedCall = realUnnamed_;
         fchmodCall = realChmod_;
         futimensCall = realDating_;
+        openExistingCall = realOpenExisting_;
         beforePlainRename = nullptr;
         beforeEpochDating = nullptr;
     }
@@ -149,8 +154,27 @@ private:
         return ::renameat2(fromDirFd, from, toDirFd, to, flags);
     }
     static int link(int fromDirFd, const char* from, int toDirFd, const char* to, int flags) {
+        if (refusals_.link == Refusals::kAnotherFile) return copy(fromDirFd, from, toDirFd, to);
         return refusals_.link ? refuse(refusals_.link)
                               : ::linkat(fromDirFd, from, toDirFd, to, flags);
+    }
+    // A new file at `to` with the data of `from`: the same file by its contents alone.
+    static int copy(int fromDirFd, const char* from, int toDirFd, const char* to) {
+        const int in = ::openat(fromDirFd, from, O_RDONLY | O_CLOEXEC);
+        if (in < 0) return -1;
+        const int out = ::openat(toDirFd, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        char buffer[4096];
+        ssize_t got = 0;
+        while (out >= 0 && (got = ::read(in, buffer, sizeof buffer)) > 0)
+            if (::write(out, buffer, size_t(got)) != got) got = -1;
+        const int error = errno;
+        ::close(in);
+        if (out >= 0) ::close(out);
+        return out >= 0 && got == 0 ? 0 : refuse(error);
+    }
+    static int openExisting(int dirFd, const char* name, int flags) {
+        return refusals_.openExisting ? refuse(refusals_.openExisting)
+                                      : ::openat(dirFd, name, flags);
     }
     static int openUnnamed(int dirFd, mode_t mode) {
         return refusals_.unnamed ? refuse(refusals_.unnamed)
@@ -172,6 +196,7 @@ private:
     OpenUnnamedCall realUnnamed_;
     FchmodCall realChmod_;
     FutimensCall realDating_;
+    OpenExistingCall realOpenExisting_;
 };
 
 // While it lives, every file seems to lie on a file system of the given statfs type, and

@@ -164,10 +164,11 @@ void removeIfStill(int dirFd, const QByteArray& name, const FileIdentity& file) 
         ::unlinkat(dirFd, name.constData(), 0);
 }
 
-// For a file system with neither rename flags nor hard links (exFAT, rclone): `to` is held by
-// an empty file created exclusively, and the file is renamed over it while it is still that
-// file, so what appears at the name first is never replaced. Dated to the epoch at once,
-// whatever a kill leaves at the name never passes for newer than a source.
+// For a file system with neither rename flags nor hard links (exFAT, rclone), or whose links
+// are files of their own (sshfs): `to` is held by an empty file created exclusively, and the
+// file is renamed over it while it is still that file, so what appears at the name first is
+// never replaced. Dated to the epoch at once, whatever a kill leaves at the name never passes
+// for newer than a source.
 FileResult renameOverHeldName(int dirFd, const QByteArray& from, const QByteArray& to,
                               const QByteArray& folder) {
     const QByteArray path = folder + to;
@@ -184,7 +185,8 @@ FileResult renameOverHeldName(int dirFd, const QByteArray& from, const QByteArra
         removeIfStill(dirFd, to, ours);
         return failure(datingError, path);
     }
-    // Closed first: a share may refuse to rename over a file that is open.
+    // Closed first: a share may refuse to rename over a file that is open, and FUSE moves an
+    // open one aside instead of replacing it.
     held.reset();
     struct stat standing {};
     if (::fstatat(dirFd, to.constData(), &standing, AT_SYMLINK_NOFOLLOW) != 0 ||

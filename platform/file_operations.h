@@ -41,9 +41,10 @@ enum class FailureCause : quint8 {
     OtherSideUnknown,  // the other side could not be looked at: it may be the only copy
     FolderMoved,       // a folder on the way is no longer where the drop found it
     Abandoned,         // the program is ending; the copy was given up cleanly
-    NoSafeRename,      // the file system can name a file only by a rename that may replace one
+    NoSafeRename,      // the file system renames in none of the ways that never replace a file
     OldNameStayed,     // named by a hard link, its old hidden name (the path) could not go
-    MovedAside,        // a file moved to a hidden name could not go back: it lies there (path)
+    MovedAside,  // a file moved aside could not go back: it lies parked there (path), where no
+                 // cleaner takes it
 };
 
 // The outcome of one file operation: code 0 on success, otherwise the errno value (ECANCELED

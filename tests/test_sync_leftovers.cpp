@@ -8,6 +8,7 @@
 #include "list/markers.h"
 #include "support/sync_fixture.h"
 #include "support/test_registry.h"
+#include "sync/abgleichen.h"
 
 using kestrama::Marker;
 using kestrama::markerText;
@@ -70,17 +71,20 @@ private Q_SLOTS:
 
     void refusedCopiesLeaveNoPlaceholder_data() {
         QTest::addColumn<int>("moment");
-        QTest::newRow("between the placeholder and the copy") << 0;
-        QTest::newRow("between the copy and its name") << 1;
+        QTest::addColumn<int>("inFlight");
+        QTest::newRow("between the placeholder and the copy") << 0 << 1;
+        QTest::newRow("between the copy and its name") << 1 << 1;
+        QTest::newRow("share, at a turn") << 1 << 4;
     }
     // Another program moves the target folder away during the run and makes an empty one in
     // its place. Copies into the folder moved are refused; no empty file under a user's
     // name is left in either folder.
     void refusedCopiesLeaveNoPlaceholder() {
         QFETCH(int, moment);
+        QFETCH(int, inFlight);
         SyncFixture f;
-        for (int i = 0; i < 20; ++i)
-            f.left.addFile(QStringLiteral("a/f%1").arg(i, 2, 10, QLatin1Char('0')),
+        for (int i = 0; i < 200; ++i)
+            f.left.addFile(QStringLiteral("a/f%1").arg(i, 3, 10, QLatin1Char('0')),
                            QByteArray::number(i));
         f.right.addDir(QStringLiteral("a"));
         f.dropBoth();
@@ -105,7 +109,9 @@ private Q_SLOTS:
             };
         }
         for (int box = 0; box < 20; ++box) f.boxPrompter.answers.script({MessageAnswer::Ignore});
-        f.synchronise();
+        kestrama::RunContext ctx = f.context();
+        ctx.requestsInFlight = inFlight;
+        kestrama::runSynchronisation(ctx);
 
         QVERIFY(moved);
         QCOMPARE(faultsBelow(f), QStringList());

@@ -2,15 +2,33 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QUrl>
+#include <optional>
 
 class QMimeData;
 
 namespace kestrama {
 
-// The local paths in dropped data, as native bytes: every file URL of text/uri-list, the
-// bytes of its path taken as they are (a name that is not valid UTF-8 stays intact), in
-// their plain form (see plainPath). Empty when the data carries no local file URL.
-QList<QByteArray> droppedLocalPaths(const QMimeData& data);
+// One dropped or given location: a path of this machine, or a network place (smb://,
+// sftp://, ...) that must first be found where the desktop mounts it.
+struct DroppedItem {
+    QByteArray localPath;  // native bytes, in plain form; empty for a place
+    QUrl place;            // valid only when localPath is empty
+};
+
+// The locations in dropped data, in order. File managers send text/uri-list; Dolphin puts
+// its own URLs (smb://...) in application/x-kde4-urilist and the most local form of each
+// in text/uri-list, which is taken where it names a location. A file URL on another host
+// and a web link (http, https) name no location of ours and are left out.
+QList<DroppedItem> droppedItems(const QMimeData& data);
+
+// What one URL names: a local path for a file URL of this machine, a place for any other
+// URL of the form scheme://..., nothing otherwise.
+std::optional<DroppedItem> itemOfUrl(const QUrl& url);
+
+// Whether the data carries any URL at all (in either list); a drag without one cannot be
+// a folder and is refused.
+bool carriesUrls(const QMimeData& data);
 
 // The path with repeated '/' collapsed and "." components removed, without a trailing
 // '/' (except the root "/" itself). A drag source may send "file:///data//" or

@@ -12,6 +12,7 @@
 #include "comparison/vergleichen.h"
 #include "intake/dropped_paths.h"
 #include "intake/list_fill.h"
+#include "intake/place_lookup.h"
 #include "intake/scan_dir.h"
 #include "intake/scan_result.h"
 #include "platform/error_reason.h"
@@ -36,13 +37,37 @@ void refuse(RunContext& ctx, const char* text) {
     ctx.prompter.ask(productBox(QString::fromUtf8(text)));
 }
 
+// The local path of the one dropped item: a network place is looked up first, with the
+// wait cursor; one that has none gets its box. Nothing after that box or once the program
+// is ending.
+std::optional<QByteArray> localPathOf(RunContext& ctx, const DroppedItem& item,
+                                      const PlaceLookup& places) {
+    if (!item.localPath.isEmpty()) return item.localPath;
+    ctx.view.setWaitCursor(true);
+    const FoundPlace found = lookUpPlace(ctx, places, item.place);
+    ctx.view.setWaitCursor(false);
+    switch (found.outcome) {
+        case FoundPlace::Outcome::Found:
+            return found.path;
+        case FoundPlace::Outcome::NotFound:
+            ctx.prompter.ask(productBox(unreachablePlaceText(item.place)));
+            break;
+        case FoundPlace::Outcome::Stopped:
+            break;
+    }
+    return std::nullopt;
+}
+
 // The dropped folder with its trailing '/', or nothing after a refusal.
-std::optional<QByteArray> acceptedFolder(RunContext& ctx, const QList<QByteArray>& paths) {
-    if (paths.size() > 1) {
+std::optional<QByteArray> acceptedFolder(RunContext& ctx, const QList<DroppedItem>& items,
+                                         const PlaceLookup& places) {
+    if (items.size() > 1) {
         refuse(ctx, "Bitte jeweils nur ein einzelnes Verzeichnis in die Liste ziehen!");
         return std::nullopt;
     }
-    QByteArray path = paths.first();
+    const std::optional<QByteArray> local = localPathOf(ctx, items.first(), places);
+    if (!local) return std::nullopt;
+    QByteArray path = *local;
     if (!ctx.directories.isDirectory(path)) {
         refuse(ctx, "Bitte nur Verzeichnisse (keine Einzeldateien) in die Liste ziehen!");
         return std::nullopt;
@@ -201,6 +226,11 @@ FillEnd fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, Side side
 }  // namespace
 
 void takeDroppedFolder(RunContext& ctx, const QMimeData& data, Side side) {
+    takeDroppedFolder(ctx, droppedItems(data), side, PlaceLookup{});
+}
+
+void takeDroppedFolder(RunContext& ctx, const QList<DroppedItem>& items, Side side,
+                       const PlaceLookup& places) {
     RunGuard::Scope run(ctx.guard);
     if (!run) return;  // another run is busy: the drop is ignored, silently
 
@@ -208,9 +238,8 @@ void takeDroppedFolder(RunContext& ctx, const QMimeData& data, Side side) {
     // without a folder too) may start the comparison.
     bool leftFilled = false;
     bool finished = true;
-    const QList<QByteArray> paths = droppedLocalPaths(data);
-    if (!paths.isEmpty()) {
-        const std::optional<QByteArray> folder = acceptedFolder(ctx, paths);
+    if (!items.isEmpty()) {
+        const std::optional<QByteArray> folder = acceptedFolder(ctx, items, places);
         if (!folder) return;
         leftFilled = side == Side::Left;
         const FillEnd fill = fillOrRefuseTheRest(ctx, *folder, side);

@@ -17,6 +17,7 @@
 #include "list/column_click.h"
 #include "main_window/liste_view.h"
 #include "main_window/status_bar.h"
+#include "platform/desktop_place_resolver.h"
 #include "platform/posix_content_reader.h"
 #include "platform/posix_directory_lister.h"
 #include "platform/posix_file_operations.h"
@@ -71,6 +72,8 @@ Form1::Form1(const kestrama::PlatformServices& services) : QWidget(nullptr) {
                                                                              ownContents_);
     files_ =
         orOwn<kestrama::FileOperations, kestrama::PosixFileOperations>(services.files, ownFiles_);
+    places_ = services.places;
+    if (!places_.resolver) places_.resolver = std::make_shared<kestrama::DesktopPlaceResolver>();
 
     setObjectName(QStringLiteral("Form1"));
     createControls();
@@ -313,8 +316,12 @@ void Form1::Liste_OLEDragDrop(const QMimeData& data, int x) {
 }
 
 void Form1::dropOnSide(const QMimeData& data, kestrama::Side side) {
+    dropOnSide(kestrama::droppedItems(data), side);
+}
+
+void Form1::dropOnSide(const QList<kestrama::DroppedItem>& items, kestrama::Side side) {
     kestrama::RunContext ctx = runContext();
-    takeDroppedFolder(ctx, data, side);
+    takeDroppedFolder(ctx, items, side, places_);
 }
 
 void Form1::InitListe() {

@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 
+#include "intake/dropped_paths.h"
+#include "intake/place_lookup.h"
 #include "list/comparison_list.h"
 #include "platform/run_view.h"
 #include "run/root_paths.h"
@@ -45,6 +47,8 @@ struct PlatformServices {
     DirectoryLister* directories = nullptr;
     ContentReader* contents = nullptr;
     FileOperations* files = nullptr;
+    // How network places are found; without a resolver, the desktop's (GIO, kio-fuse).
+    PlaceLookup places;
 };
 
 }  // namespace kestrama
@@ -77,8 +81,10 @@ public:
     void InitListe();
     void LoadToolTips(bool show);
     void Abgleichen();
-    // What a drop on that side of the list does; the program start drops its folders here.
+    // What a drop on that side of the list does.
     void dropOnSide(const QMimeData& data, kestrama::Side side);
+    // The same for locations already read; the program start drops its folders here.
+    void dropOnSide(const QList<kestrama::DroppedItem>& items, kestrama::Side side);
 
     // What the runs and the tests work with.
     kestrama::ComparisonList& list() { return list_; }
@@ -133,6 +139,7 @@ private:
     kestrama::DirectoryLister* directories_;
     kestrama::ContentReader* contents_;
     kestrama::FileOperations* files_;
+    kestrama::PlaceLookup places_;
 
     kestrama::ComparisonList list_;
     kestrama::RunGuard guard_;

@@ -9,6 +9,8 @@
 #include <QStyledItemDelegate>
 #include <memory>
 
+#include "intake/dropped_paths.h"
+
 namespace kestrama {
 namespace {
 
@@ -171,7 +173,7 @@ void ListeView::dropEvent(QDropEvent* event) {
 }
 
 void ListeView::answerDrag(QDragMoveEvent* event) {
-    if (!dropsAllowed()) {
+    if (!dropsAllowed() || !carriesLocations(event)) {
         event->ignore();
         return;
     }
@@ -180,7 +182,7 @@ void ListeView::answerDrag(QDragMoveEvent* event) {
 }
 
 void ListeView::takeDrop(QDropEvent* event, int viewportX) {
-    if (!dropsAllowed()) {
+    if (!dropsAllowed() || !carriesLocations(event)) {
         event->ignore();
         return;
     }
@@ -196,6 +198,11 @@ void ListeView::takeDrop(QDropEvent* event, int viewportX) {
     QMetaObject::invokeMethod(
         this, [this, copy, viewportX] { Q_EMIT dropReceived(*copy, viewportX); },
         Qt::QueuedConnection);
+}
+
+bool ListeView::carriesLocations(const QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    return data && carriesUrls(*data);
 }
 
 void ListeView::contextMenuEvent(QContextMenuEvent* event) {

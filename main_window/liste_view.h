@@ -9,10 +9,10 @@ namespace kestrama {
 
 // The report-style view of the comparison list: a table without row numbers or grid that
 // keeps nothing per row (a tree view keeps 40 bytes a row, 40 MB for a million rows) and
-// shows rows as a tree view does. It accepts every drag as a copy (a file manager told
-// "moved" would delete the dropped folder), anywhere on the control: rows, header, scroll
-// bars and the corner between them. It hands drops, header clicks and row clicks to the
-// window, and never sorts or edits by itself.
+// shows rows as a tree view does. It accepts every drag that carries a URL, as a copy (a
+// file manager told "moved" would delete the dropped folder), anywhere on the control:
+// rows, header, scroll bars and the corner between them. It hands drops, header clicks and row
+// clicks to the window, and never sorts or edits by itself.
 class ListeView final : public QTableView {
     Q_OBJECT
 
@@ -59,6 +59,8 @@ protected:
 
 private:
     bool dropsAllowed() const { return !dropGate_ || dropGate_(); }
+    // A drag without a single URL (plain text) cannot bring a folder: the cursor says so.
+    static bool carriesLocations(const QDropEvent* event);
     void answerDrag(QDragMoveEvent* event);
     void takeDrop(QDropEvent* event, int viewportX);
     void requestMenuForSelectedRow();

@@ -1,10 +1,11 @@
 #include "main_window/program_start.h"
 
 #include <QApplication>
-#include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
+#include "intake/dropped_paths.h"
 #include "platform/german_translation.h"
 #include "platform/message_prompter.h"
 #include "shell/version.h"
@@ -12,27 +13,33 @@
 namespace kestrama {
 namespace {
 
-// What a file manager sends for one dragged folder: its file URL, the name's bytes
-// percent-encoded, so that the drop takes them back exactly.
-std::unique_ptr<QMimeData> folderDropData(const QByteArray& absolutePath) {
-    auto data = std::make_unique<QMimeData>();
-    data->setUrls({QUrl::fromEncoded("file://" + absolutePath.toPercentEncoding("/"))});
-    return data;
+// What one argument names: a URL as it is (a network place, or a file URL), a path made
+// absolute. Nothing when a relative path has no working directory to start from.
+std::optional<DroppedItem> startItem(const QByteArray& argument,
+                                     const QByteArray& workingDirectory) {
+    if (isUrlArgument(argument)) {
+        const QUrl url = QUrl::fromEncoded(argument);
+        // Any other URL (a web address, a file on another host) is a place no one can
+        // find: it gets the box that says so, as given on purpose.
+        return itemOfUrl(url).value_or(DroppedItem{{}, url});
+    }
+    const QByteArray path = absoluteFolderPath(argument, workingDirectory);
+    if (path.isEmpty()) return std::nullopt;
+    return DroppedItem{path, {}};
 }
 
 // One folder of the command line, dropped on that side. False once the program is ending.
 bool dropFolder(Form1& window, const QByteArray& argument, const QByteArray& workingDirectory,
                 Side side) {
     if (window.runGuard().stopRequested()) return false;
-    const QByteArray path = absoluteFolderPath(argument, workingDirectory);
-    if (path.isEmpty()) {
+    const std::optional<DroppedItem> item = startItem(argument, workingDirectory);
+    if (!item) {
         if (!argument.isEmpty())
             std::fprintf(stderr, "kestrama: Das aktuelle Verzeichnis ist unbekannt; %s entfällt.\n",
                          argument.constData());
         return true;
     }
-    const std::unique_ptr<QMimeData> data = folderDropData(path);
-    window.dropOnSide(*data, side);
+    window.dropOnSide(QList<DroppedItem>{*item}, side);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -116,7 +117,9 @@ QString commandLineHelp() {
                        "Vergleicht zwei Ordnerbäume Datei für Datei und gleicht sie ab.\n\n"
                        "Die Ordner werden übernommen, als wären sie in die linke und in die\n"
                        "rechte Hälfte der Liste gezogen worden. Relative Pfade gelten ab dem\n"
-                       "aktuellen Verzeichnis.\n\nOptionen:\n");
+                       "aktuellen Verzeichnis. Ein Netzwerkort (smb://server/freigabe/ordner,\n"
+                       "sftp://...) wird dort genommen, wo der Desktop ihn eingebunden hat.\n\n"
+                       "Optionen:\n");
     int width = 0;
     for (const OptionText& option : kOptions)
         width = std::max(width, int(optionNames(option).size()));
@@ -151,6 +154,17 @@ int answerWithoutWindow(const CommandLine& line, std::FILE* out, std::FILE* err)
             break;
     }
     return EXIT_SUCCESS;
+}
+
+bool isUrlArgument(const QByteArray& argument) {
+    // scheme "://": a letter, then letters, digits, '+', '-' or '.' (RFC 3986).
+    const qsizetype separator = argument.indexOf("://");
+    if (separator < 1 || !std::isalpha(static_cast<unsigned char>(argument[0]))) return false;
+    for (qsizetype i = 1; i < separator; ++i) {
+        const auto c = static_cast<unsigned char>(argument[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
 }
 
 QByteArray absoluteFolderPath(const QByteArray& argument, const QByteArray& workingDirectory) {

@@ -36,6 +36,11 @@ QString versionLine();
 // help and the version, 2 for a usage error.
 int answerWithoutWindow(const CommandLine& line, std::FILE* out, std::FILE* err);
 
+// Whether a folder argument is a URL (scheme://...), such as a network place smb://nas/x,
+// rather than a path. A path's first component may hold "://" only after a character no
+// scheme has.
+bool isUrlArgument(const QByteArray& argument);
+
 // The absolute form of a folder argument: a relative one is taken from workingDirectory
 // (as getcwd gives it, without links). "." and empty components go, and so do the ".." at
 // the start of a relative path; a ".." after a name stays, since that name may be a link.

@@ -60,14 +60,14 @@ private Q_SLOTS:
         QCOMPARE(reports(), 1);
     }
 
-    void startsAfterRightDropsAndTextOnly_data() {
+    void startsAfterRightDropsAndWebLinks_data() {
         QTest::addColumn<bool>("checked");
         QTest::addColumn<bool>("binary");
         QTest::newRow("checked, binary") << true << true;
         QTest::newRow("checked, age") << true << false;
         QTest::newRow("unchecked") << false << true;
     }
-    void startsAfterRightDropsAndTextOnly() {
+    void startsAfterRightDropsAndWebLinks() {
         QFETCH(bool, checked);
         QFETCH(bool, binary);
         w_.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")
@@ -90,9 +90,10 @@ private Q_SLOTS:
             QVERIFY(!w_.form->runGuard().isBusy());
         }
 
-        QMimeData text;
-        text.setText("kein Ordner");
-        kestrama::testing::dropOn(listViewport(), text, 10);
+        // A web link: a URL, so the drag is taken, but no folder.
+        QMimeData link;
+        link.setUrls({QUrl("https://example.org/kein-ordner/")});
+        kestrama::testing::dropOn(listViewport(), link, 10);
         QCOMPARE(reports(), checked ? 2 : 0);
     }
 };

@@ -474,19 +474,16 @@ private Q_SLOTS:
         QVERIFY(!w_.form->runGuard().isBusy());
     }
 
+    // A web link names no folder; a drag without any URL is refused before (see
+    // test_intake_places).
     void dataWithoutAFileUrlOnlyEnablesTheCompareButton() {
         prepareVisibleState();
         Snapshot expected = snapshot();
         expected.compareEnabled = true;
-        QMimeData text;
-        text.setText("/tmp");
         QMimeData web;
-        web.setUrls({QUrl("https://example.org/folder/")});
-        for (const QMimeData* data : {&text, &web}) {
-            compareButton()->setEnabled(false);
-            QCOMPARE(drop(*data, kRightX), Qt::CopyAction);
-            QVERIFY(snapshot() == expected);
-        }
+        web.setUrls({QUrl("https://example.org/folder/"), QUrl("mailto:anna@example.org")});
+        QCOMPARE(drop(web, kRightX), Qt::CopyAction);
+        QVERIFY(snapshot() == expected);
         QVERIFY(w_.prompter.asked.isEmpty());
         QCOMPARE(w_.yield.count, 0);
     }

@@ -5,6 +5,7 @@
 
 #include "main_window/program_start.h"
 #include "support/controls.h"
+#include "support/scripted_places.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
@@ -48,12 +49,17 @@ private:
     kestrama::testing::WindowFixture w_;
     TempTree tree_;  // the working directory of the start, with the folders inside
 
+    // Network places as the desktop has them mounted.
+    std::shared_ptr<kestrama::testing::ScriptedPlaces> places_;
+
     // Starts as `kestrama arguments...` from the tree's root would.
     void start(const QList<QByteArray>& arguments) {
         QList<QByteArray> line{"kestrama"};
         line += arguments;
+        kestrama::PlatformServices services = w_.services();
+        services.places.resolver = places_;
         w_.form = kestrama::openMainWindow(kestrama::parseCommandLine(line), tree_.nativeRoot(),
-                                           w_.services());
+                                           services);
     }
     // Lets the queued drops run. They run together in one turn of the event loop, so once
     // the first yield or box has been seen, all of them are over.
@@ -77,6 +83,8 @@ private Q_SLOTS:
         // The fixture makes folders through strings; this one's name is no UTF-8.
         ::mkdir(folder("ordner-\xe4").constData(), 0755);
         tree_.addNativeFile("ordner-\xe4/x.txt", "x");
+        places_ = std::make_shared<kestrama::testing::ScriptedPlaces>();
+        places_->answer("smb://nas/fotos%20alt", folder("rechts"));
     }
     void cleanup() { w_.cleanup(); }
 
@@ -156,6 +164,45 @@ private Q_SLOTS:
         QCOMPARE(w_.form->roots().LeftDir, leftDir);
         QCOMPARE(w_.form->roots().RightDir, rightDir);
         QVERIFY(kestrama::testing::compareButton(w_.form.get())->isEnabled());
+    }
+
+    // A URL beside a path: a mounted place is taken where it is mounted; any other gets the
+    // box that names it, and the other side is taken all the same.
+    void networkPlaces_data() {
+        QTest::addColumn<QList<QByteArray>>("arguments");
+        QTest::addColumn<QByteArray>("leftDir");
+        QTest::addColumn<QByteArray>("rightDir");
+        QTest::addColumn<QString>("box");
+        using L = QList<QByteArray>;
+        QTest::newRow("mounted place on the right")
+            << L{"links", "smb://nas/fotos alt"} << folder("links") << folder("rechts") << "";
+        QTest::newRow("mounted place on the left")
+            << L{"smb://nas/fotos%20alt", "links"} << folder("rechts") << folder("links") << "";
+        QTest::newRow("place not mounted")
+            << L{"sftp://nas/x", "links"} << QByteArray() << folder("links") << "sftp://nas/x";
+        QTest::newRow("web address") << L{"links", "https://example.org/x"} << folder("links")
+                                     << QByteArray() << "https://example.org/x";
+        QTest::newRow("file URL") << L{"file://" + folder("links")} << folder("links")
+                                  << QByteArray() << "";
+    }
+    void networkPlaces() {
+        QFETCH(QList<QByteArray>, arguments);
+        QFETCH(QByteArray, leftDir);
+        QFETCH(QByteArray, rightDir);
+        QFETCH(QString, box);
+        start(arguments);
+        waitForDrops();
+        QStringList boxes;
+        for (const kestrama::MessageRequest& asked : w_.prompter.asked) boxes << asked.text;
+        QCOMPARE(boxes, box.isEmpty()
+                            ? QStringList()
+                            : QStringList{"Dieser Netzwerkort ist auf diesem Rechner nicht als "
+                                          "Ordner erreichbar:\r" +
+                                          box +
+                                          "\rBitte den Ort zuerst im Dateimanager öffnen und "
+                                          "erneut ziehen."});
+        QCOMPARE(w_.form->roots().LeftDir, leftDir);
+        QCOMPARE(w_.form->roots().RightDir, rightDir);
     }
 
     // With the immediate start switched on, the comparison follows the right folder.

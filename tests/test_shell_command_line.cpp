@@ -102,6 +102,27 @@ private Q_SLOTS:
         QFETCH(QByteArray, absolute);
         QCOMPARE(kestrama::absoluteFolderPath(argument, workingDirectory), absolute);
     }
+
+    // A URL's scheme is a letter, then letters, digits, '+', '-' or '.', before "://";
+    // anything else is a path, even with "://" further on.
+    void tellsUrlsFromPaths_data() {
+        QTest::addColumn<QByteArray>("argument");
+        QTest::addColumn<bool>("url");
+        QTest::newRow("smb") << QByteArray("smb://nas/fotos") << true;
+        QTest::newRow("sftp with user and port") << QByteArray("sftp://a@nas:22/x") << true;
+        QTest::newRow("scheme with + - .") << QByteArray("svn+ssh.x-y://nas/x") << true;
+        QTest::newRow("file URL") << QByteArray("file:///tmp") << true;
+        QTest::newRow("plain folder") << QByteArray("fotos") << false;
+        QTest::newRow("colon in a folder name") << QByteArray("a:b/c") << false;
+        QTest::newRow("path before the colon") << QByteArray("./smb://nas") << false;
+        QTest::newRow("digit first") << QByteArray("1smb://nas") << false;
+        QTest::newRow("no scheme") << QByteArray("://nas") << false;
+        QTest::newRow("blank in the scheme") << QByteArray("my smb://nas") << false;
+    }
+    void tellsUrlsFromPaths() {
+        QFETCH(QByteArray, argument);
+        QTEST(kestrama::isUrlArgument(argument), "url");
+    }
 };
 
 KESTRAMA_REGISTER_TEST(CommandLineTest);

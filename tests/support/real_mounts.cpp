@@ -425,6 +425,7 @@ bool RealMount::startGvfsSmb(QString& why) {
         return false;
     root_ = shareFolder();
     serverFolder_ = share;
+    url_ = url;
     return true;
 }
 

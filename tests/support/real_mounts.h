@@ -41,6 +41,11 @@ public:
     // Where the server keeps the files that the mount shows; empty where there is no
     // server (the image).
     QString serverFolder() const { return serverFolder_; }
+    // The URL a file manager names the mounted share by (gvfs smb); empty for the others.
+    QString url() const { return url_; }
+    // What a client of the mount needs in its environment: the session bus that gvfs
+    // runs on (gvfs smb).
+    QProcessEnvironment environment() const { return environment_; }
 
 private:
     bool startSshfs(QString& why);
@@ -69,6 +74,7 @@ private:
     std::vector<std::function<void()>> beforeUnmount_;
     QString root_;
     QString serverFolder_;
+    QString url_;
 };
 
 }  // namespace kestrama::testing

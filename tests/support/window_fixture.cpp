@@ -28,7 +28,8 @@ PlatformServices WindowFixture::services() {
             .uiYield = uiYield,
             .directories = directories,
             .contents = contents,
-            .files = files};
+            .files = files,
+            .places = {}};
 }
 
 }  // namespace kestrama::testing

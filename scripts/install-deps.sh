@@ -22,6 +22,9 @@ packages=(
   # the synchronisation onto real mounts: an SFTP server with sshfs, an SMB server with gvfs
   # on a session bus of the test's own, and an NTFS image through ntfs-3g
   openssh-server sshfs samba gvfs gvfs-backends gvfs-fuse libglib2.0-bin dbus ntfs-3g
+  # network places: Qt's D-Bus module (kio-fuse is asked over the session bus), and for
+  # its test kio-fuse (with KIO's FTP worker) and an FTP server of the test's own
+  libqt6dbus6 kio-fuse python3-pyftpdlib
 )
 
 missing=()

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +10,7 @@
 #include "support/drop_events.h"
 #include "support/file_probes.h"
 #include "support/real_mounts.h"
+#include "support/session_client.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
@@ -38,25 +38,6 @@ QByteArray contentsOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-// This process becomes a client of the mount's session bus, as a program started on that
-// desktop is. GLib ends a process whose session bus goes away; the test's bus goes with
-// the mount, so the connection is made here and told to stay (and kept).
-void joinTheSessionOf(const RealMount& mount) {
-    const QProcessEnvironment environment = mount.environment();
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
-        qputenv(name, environment.value(QString::fromLatin1(name)).toLocal8Bit());
-    void* gio = ::dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!gio) return;
-    using BusGet = void* (*)(int, void*, void**);
-    using SetExitOnClose = void (*)(void*, int);
-    const auto busGet = reinterpret_cast<BusGet>(::dlsym(gio, "g_bus_get_sync"));
-    const auto setExitOnClose =
-        reinterpret_cast<SetExitOnClose>(::dlsym(gio, "g_dbus_connection_set_exit_on_close"));
-    constexpr int kSessionBus = 2;  // G_BUS_TYPE_SESSION
-    if (void* bus = busGet && setExitOnClose ? busGet(kSessionBus, nullptr, nullptr) : nullptr)
-        setExitOnClose(bus, 0);
-}
-
 }  // namespace
 
 // Network places for real (as root; skipped elsewhere): an SMB share of the test's own
@@ -75,7 +56,7 @@ private Q_SLOTS:
         RealMount mount(RealMount::Kind::GvfsSmb);
         QString why;
         if (!mount.start(why)) QSKIP(qPrintable(why));
-        joinTheSessionOf(mount);
+        kestrama::testing::joinSessionBus(mount.environment());
 
         const QString server = mount.serverFolder() + "/links";
         QVERIFY(writeFile(server + "/gleich.txt", "gleich", kOlder));

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QPair>
 #include <QProcess>
 #include <QSet>
@@ -44,7 +45,9 @@ QString findProgram(const QString& name) {
     if (!found.isEmpty()) return found;
     return QStandardPaths::findExecutable(
         name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/libexec"),
-               QStringLiteral("/usr/lib/gvfs")});
+               QStringLiteral("/usr/lib/gvfs"),
+               // Debian's multiarch folder, where kio-fuse lives: Qt's own libraries are there.
+               QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libexec")});
 }
 
 // Finds each program, or says which package scripts/install-deps.sh installs it with.
@@ -179,7 +182,7 @@ RealMount::~RealMount() {
 }
 
 bool RealMount::start(QString& why) {
-    static const char* const names[] = {"sshfs", "gvfs smb", "ntfs-3g"};
+    static const char* const names[] = {"sshfs", "gvfs smb", "ntfs-3g", "kio-fuse ftp"};
     bool started = false;
     if (::geteuid() != 0) {
         why = QStringLiteral("mounting needs root");
@@ -197,6 +200,9 @@ bool RealMount::start(QString& why) {
                 break;
             case Kind::Ntfs:
                 started = startNtfs(why);
+                break;
+            case Kind::KioFuseFtp:
+                started = startKioFuseFtp(why);
                 break;
         }
     }
@@ -357,46 +363,15 @@ bool RealMount::startGvfsSmb(QString& why) {
     if (smbd == nullptr || !waitUntil([&] { return accepts(port); }, smbd, "smbd", "smbd", why))
         return false;
 
-    // A bus with no services to start: nothing runs that the test did not start itself.
-    const QString bus = path(QStringLiteral("bus"));
-    if (!writeText(path(QStringLiteral("bus.conf")),
-                   "<busconfig>\n"
-                   " <type>session</type>\n"
-                   " <listen>unix:path=" +
-                       bus +
-                       "</listen>\n"
-                       " <auth>EXTERNAL</auth>\n"
-                       " <policy context=\"default\">\n"
-                       "  <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                       "  <allow eavesdrop=\"true\"/>\n"
-                       "  <allow own=\"*\"/>\n"
-                       " </policy>\n"
-                       "</busconfig>\n")) {
-        why = QStringLiteral("cannot write bus.conf");
-        return false;
-    }
-    QProcess* dbus = launch(programs["dbus-daemon"],
-                            {"--config-file=" + path(QStringLiteral("bus.conf")), "--nofork"},
-                            QStringLiteral("dbus"), why);
-    if (dbus == nullptr ||
-        !waitUntil([&] { return QFileInfo::exists(bus); }, dbus, "the session bus", "dbus", why))
-        return false;
-    environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), "unix:path=" + bus);
-    environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    if (!startSessionBus(programs["dbus-daemon"], runtime, why)) return false;
     // The volume monitors are not wanted, and the bus could not start them anyway.
     environment_.insert(QStringLiteral("GVFS_REMOTE_VOLUME_MONITOR_IGNORE"), QStringLiteral("1"));
 
     QProcess* gvfsd = launch(programs["gvfsd"], {"--no-fuse"}, QStringLiteral("gvfsd"), why);
-    const auto gvfsdOnTheBus = [&] {
-        QString answer;
-        runTool(programs["gdbus"],
-                {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
-                 "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
-                 "org.gtk.vfs.Daemon"},
-                environment_, answer, 10000);
-        return answer.contains(QLatin1String("true"));
-    };
-    if (gvfsd == nullptr || !waitUntil(gvfsdOnTheBus, gvfsd, "gvfsd", "gvfsd", why)) return false;
+    if (gvfsd == nullptr ||
+        !waitUntil([&] { return onTheBus(programs["gdbus"], "org.gtk.vfs.Daemon"); }, gvfsd,
+                   "gvfsd", "gvfsd", why))
+        return false;
     QProcess* fuse =
         launch(programs["gvfsd-fuse"], {fuseRoot, "-f"}, QStringLiteral("gvfsd-fuse"), why);
     if (fuse == nullptr) return false;
@@ -426,6 +401,102 @@ bool RealMount::startGvfsSmb(QString& why) {
     root_ = shareFolder();
     serverFolder_ = share;
     url_ = url;
+    return true;
+}
+
+bool RealMount::startSessionBus(const QString& dbusDaemon, const QString& runtime, QString& why) {
+    // A bus with no services to start: nothing runs that the test did not start itself.
+    const QString bus = path(QStringLiteral("bus"));
+    if (!writeText(path(QStringLiteral("bus.conf")),
+                   "<busconfig>\n"
+                   " <type>session</type>\n"
+                   " <listen>unix:path=" +
+                       bus +
+                       "</listen>\n"
+                       " <auth>EXTERNAL</auth>\n"
+                       " <policy context=\"default\">\n"
+                       "  <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                       "  <allow eavesdrop=\"true\"/>\n"
+                       "  <allow own=\"*\"/>\n"
+                       " </policy>\n"
+                       "</busconfig>\n")) {
+        why = QStringLiteral("cannot write bus.conf");
+        return false;
+    }
+    QProcess* dbus =
+        launch(dbusDaemon, {"--config-file=" + path(QStringLiteral("bus.conf")), "--nofork"},
+               QStringLiteral("dbus"), why);
+    if (dbus == nullptr ||
+        !waitUntil([&] { return QFileInfo::exists(bus); }, dbus, "the session bus", "dbus", why))
+        return false;
+    environment_.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), "unix:path=" + bus);
+    environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return true;
+}
+
+bool RealMount::onTheBus(const QString& gdbus, const QString& name) const {
+    QString answer;
+    runTool(gdbus,
+            {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name},
+            environment_, answer, 10000);
+    return answer.contains(QLatin1String("true"));
+}
+
+bool RealMount::startKioFuseFtp(QString& why) {
+    QHash<QString, QString> programs;
+    if (!findPrograms({{"python3", "python3"},
+                       {"dbus-daemon", "dbus"},
+                       {"gdbus", "libglib2.0-bin"},
+                       {"kio-fuse", "kio-fuse"}},
+                      programs, why))
+        return false;
+    // Debian's own Python, which has the package's FTP server.
+    if (QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        programs["python3"] = QStringLiteral("/usr/bin/python3");
+    QString output;
+    if (!runTool(programs["python3"], {"-c", "import pyftpdlib"}, environment_, output)) {
+        why = QStringLiteral(
+            "pyftpdlib is missing (scripts/install-deps.sh installs "
+            "python3-pyftpdlib)");
+        return false;
+    }
+    const QString share = path(QStringLiteral("share"));
+    const QString runtime = path(QStringLiteral("runtime"));
+    const QString mountPoint = path(QStringLiteral("mnt"));
+    for (const QString& folder : {share, runtime, mountPoint}) {
+        if (!QDir().mkpath(folder)) {
+            why = "cannot make " + folder;
+            return false;
+        }
+    }
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    int port = 0;
+    for (int candidate = 2121; candidate < 2221 && port == 0; ++candidate)
+        if (!portTaken(candidate)) port = candidate;
+    if (port == 0) {
+        why = QStringLiteral("no free port for the FTP server");
+        return false;
+    }
+    // Anonymous, with write access, on 127.0.0.1 only.
+    QProcess* ftp = launch(
+        programs["python3"],
+        {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(port), "-d", share, "-w"},
+        QStringLiteral("ftp"), why);
+    if (ftp == nullptr ||
+        !waitUntil([&] { return accepts(port); }, ftp, "the FTP server", "ftp", why))
+        return false;
+    if (!startSessionBus(programs["dbus-daemon"], runtime, why)) return false;
+    QProcess* kioFuse =
+        launch(programs["kio-fuse"], {"-f", mountPoint}, QStringLiteral("kio-fuse"), why);
+    if (kioFuse == nullptr) return false;
+    mountPoints_ << mountPoint;
+    if (!waitUntil([&] { return onTheBus(programs["gdbus"], "org.kde.KIOFuse"); }, kioFuse,
+                   "kio-fuse", "kio-fuse", why))
+        return false;
+    root_ = mountPoint;
+    serverFolder_ = share;
+    url_ = QStringLiteral("ftp://127.0.0.1:%1").arg(port);
     return true;
 }
 

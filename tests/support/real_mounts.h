@@ -17,12 +17,15 @@ namespace kestrama::testing {
 //  - Sshfs: an sshd with a key pair of its own, mounted with sshfs;
 //  - GvfsSmb: an smbd sharing a folder, mounted through gvfs (gvfsd and gvfsd-fuse on a
 //    session bus of its own) as a desktop mounts a Windows share;
-//  - Ntfs: an NTFS image mounted with ntfs-3g, like a stick formatted by Windows.
+//  - Ntfs: an NTFS image mounted with ntfs-3g, like a stick formatted by Windows;
+//  - KioFuseFtp: an FTP server (pyftpdlib) sharing a folder, and kio-fuse on a session bus
+//    of its own, ready to mount a place when asked (root() is its FUSE folder, in which
+//    each place it mounts appears).
 // Taken down with the object even when a check failed: the mount first, then every
 // process it started, each by its PID. Needs root.
 class RealMount {
 public:
-    enum class Kind { Sshfs, GvfsSmb, Ntfs };
+    enum class Kind { Sshfs, GvfsSmb, Ntfs, KioFuseFtp };
 
     explicit RealMount(Kind kind);
     ~RealMount();
@@ -41,16 +44,21 @@ public:
     // Where the server keeps the files that the mount shows; empty where there is no
     // server (the image).
     QString serverFolder() const { return serverFolder_; }
-    // The URL a file manager names the mounted share by (gvfs smb); empty for the others.
+    // The URL a file manager names the served share by (gvfs smb, kio-fuse ftp); empty for
+    // the others.
     QString url() const { return url_; }
-    // What a client of the mount needs in its environment: the session bus that gvfs
-    // runs on (gvfs smb).
+    // What a client of the mount needs in its environment: the session bus that gvfs or
+    // kio-fuse runs on.
     QProcessEnvironment environment() const { return environment_; }
 
 private:
     bool startSshfs(QString& why);
     bool startGvfsSmb(QString& why);
     bool startNtfs(QString& why);
+    bool startKioFuseFtp(QString& why);
+    // A session bus of the mount's own, in environment_.
+    bool startSessionBus(const QString& dbusDaemon, const QString& runtime, QString& why);
+    bool onTheBus(const QString& gdbus, const QString& name) const;
 
     QString path(const QString& name) const { return base_ + '/' + name; }
     // The process's output goes to <logName>.log in the temporary folder.

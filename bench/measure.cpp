@@ -95,10 +95,11 @@ void Report::allocated(const std::string& name, long long bytes, long long sourc
           bytes <= sourceBytes, "<= the source's", mebibytesText(bytes - sourceBytes), -1);
 }
 
-void Report::atLeast(const std::string& line, const std::string& what, double value,
-                     double minimum) {
-    print(line + ", " + what + format(" %.2f", value), value >= minimum,
-          what + " >= " + factorText(minimum), format("%.2f", minimum - value), -1);
+void Report::atLeast(const std::string& line, const std::string& what, double value, double minimum,
+                     const std::string& detail) {
+    print(line + ", " + what + format(" %.2f", value) + (detail.empty() ? "" : " (" + detail + ")"),
+          value >= minimum, what + " >= " + factorText(minimum), format("%.2f", minimum - value),
+          -1);
 }
 
 void Report::failure(const std::string& what) {

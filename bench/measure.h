@@ -41,8 +41,10 @@ public:
     // Disk space a copy took, against what its source takes.
     void allocated(const std::string& name, long long bytes, long long sourceBytes,
                    const std::string& detail);
-    // A number per item that must reach minimum, said after line as "<line>, <what> 0.50".
-    void atLeast(const std::string& line, const std::string& what, double value, double minimum);
+    // A number per item that must reach minimum, said after line as
+    // "<line>, <what> 0.50 (<detail>)".
+    void atLeast(const std::string& line, const std::string& what, double value, double minimum,
+                 const std::string& detail);
     // A failed check of what a run did: counts as a missed target.
     void failure(const std::string& what);
 

@@ -32,11 +32,11 @@ TreeShape keeping(TreeShape shape, TreeShape::Kept kept) {
 const TreeShape kMixedCopies = keeping(kCopySource, TreeShape::Kept::Even);
 const TreeShape kMixedDeletes = keeping(kCopySource, TreeShape::Kept::Odd);
 
-// One run of a tool or of the program on the share: its time and the requests it caused.
+// One run of a tool or of the program on the share: its time and the requests it caused
+// (those of the last run).
 struct ShareRun {
     Samples seconds;
-    std::int64_t requests = 0;
-    std::int64_t fsyncs = 0;
+    ShareCounts caused;
 };
 
 bool debugging() {
@@ -46,27 +46,27 @@ bool debugging() {
 template <typename Run>
 void measure(const ShareMount& share, ShareRun& into, Run run) {
     ShareMount::letCachesExpire();
-    const std::int64_t before = share.requests();
-    const std::int64_t fsyncsBefore = share.fsyncRequests();
+    const ShareCounts before = share.counts();
     const std::string kindsBefore = debugging() ? share.requestsByKind() : std::string();
     into.seconds.push_back(run());
-    into.requests = share.requests() - before;
-    into.fsyncs = share.fsyncRequests() - fsyncsBefore;
+    const ShareCounts after = share.counts();
+    into.caused = {after.requests - before.requests, after.fileFsyncs - before.fileFsyncs,
+                   after.folderFsyncs - before.folderFsyncs};
     if (debugging())
         std::fprintf(stderr, "requests by kind, before:\n%safter:\n%s", kindsBefore.c_str(),
                      share.requestsByKind().c_str());
 }
 
-std::string perItem(std::int64_t requests, int items) {
+std::string perItem(std::int64_t requests, int items, const char* format = "%.1f") {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", double(requests) / items);
+    std::snprintf(text, sizeof text, format, double(requests) / items);
     return text;
 }
 
 std::string requestsText(const std::string& name, const ShareRun& program, const std::string& tool,
                          const ShareRun& toolRun, int items, const char* unit) {
-    return name + ": " + perItem(program.requests, items) + " requests per " + unit + " (" + tool +
-           " " + perItem(toolRun.requests, items) + ")";
+    return name + ": " + perItem(program.caused.requests, items) + " requests per " + unit + " (" +
+           tool + " " + perItem(toolRun.caused.requests, items) + ")";
 }
 
 void requestsLine(const std::string& name, const ShareRun& program, const std::string& tool,
@@ -104,8 +104,9 @@ void figuresAt(Report& report, const BenchSetup& setup, unsigned latencyMicros) 
     // The synchronisation onto the folder `onto` of the share, its rows marked by prepare;
     // the folder must then hold the source's files, and the list no row.
     const auto synchronise = [&](ShareRun& into, auto prepare, const std::string& source,
-                                 const std::string& onto) {
+                                 const std::string& onto, int rows) {
         prepare(session, source, share.path() + onto);
+        expectRows(session, rows, "marking the rows to synchronise");
         measure(share, into, [&] { return session.synchronise(); });
         expectRows(session, 0, "the synchronisation onto the share");
         expectSameFiles(source, store + onto, "the synchronisation onto the share");
@@ -131,7 +132,8 @@ void figuresAt(Report& report, const BenchSetup& setup, unsigned latencyMicros) 
             return timeTool({"cp", "-a", setup.shareCopySource(), share.path() + copies});
         });
         expectSameFiles(setup.shareCopySource(), store + copies, "cp -a");
-        synchronise(sync, prepareCopyToRight, setup.shareCopySource(), copies + "-sync");
+        synchronise(sync, prepareCopyToRight, setup.shareCopySource(), copies + "-sync",
+                    kCopiedFiles);
 
         // The files to delete are made in the store, past the share, as they would stand
         // on a server already.
@@ -148,8 +150,8 @@ void figuresAt(Report& report, const BenchSetup& setup, unsigned latencyMicros) 
                    timeTool(rm);
         });
         expectSameFiles(setup.shareMixedSource(), store + mixed + "-cp", "cp -a and rm");
-        synchronise(mixedSync, prepareCopiesAmongDeletes, setup.shareMixedSource(),
-                    mixed + "-sync");
+        synchronise(mixedSync, prepareCopiesAmongDeletes, setup.shareMixedSource(), mixed + "-sync",
+                    kMixedRows);
     }
     const std::string files = std::to_string(kShareFiles) + " files";
     report.ratio(at + "left drop " + files, leftDrop.seconds, "find", find1.seconds, 0.5, -1);
@@ -163,9 +165,11 @@ void figuresAt(Report& report, const BenchSetup& setup, unsigned latencyMicros) 
     report.ratio(
         at + "synchronisation copying " + std::to_string(kCopiedFiles) + " files onto the share",
         sync.seconds, "cp -a", cp.seconds, 0.15, -1);
-    // Each copy published on a share is flushed on its own before it takes its name.
+    // Each copy published on a share is flushed on its own before it takes its name; a
+    // folder's flush does not bring a file's data to the disk, so it is told apart.
     report.atLeast(requestsText(at + "synchronisation", sync, "cp -a", cp, kCopiedFiles, "file"),
-                   "fsync/copy", double(sync.fsyncs) / kCopiedFiles, 1.0);
+                   "fsync/copy", double(sync.caused.fileFsyncs) / kCopiedFiles, 1.0,
+                   "fsyncdir/copy " + perItem(sync.caused.folderFsyncs, kCopiedFiles, "%.2f"));
     report.ratio(at + "synchronisation of " + std::to_string(kMixedRows) +
                      " rows, copies onto new names and deletes on the share in turns",
                  mixedSync.seconds, "cp -a and rm", cpRm.seconds, 1.0, -1);

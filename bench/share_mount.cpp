@@ -16,20 +16,14 @@
 namespace kestrama::bench {
 namespace {
 
-// What the share's counter file says: the requests, the fsync requests, then by kind.
-struct Counts {
-    std::int64_t requests = -1;
-    std::int64_t fsyncs = -1;
-    std::string byKind;
-};
-
-Counts readCounts(const std::string& mountPoint) {
+// The share's counter file: the counts, then the requests by kind, which it returns.
+std::string readCounter(const std::string& mountPoint, ShareCounts& counts) {
     std::ifstream counter(mountPoint + "/.requests");
-    Counts counts;
-    counter >> counts.requests >> counts.fsyncs;
+    counter >> counts.requests >> counts.fileFsyncs >> counts.folderFsyncs;
     counter.ignore(1);  // the end of the line
-    for (std::string line; std::getline(counter, line);) counts.byKind += line + '\n';
-    return counts;
+    std::string byKind;
+    for (std::string line; std::getline(counter, line);) byKind += line + '\n';
+    return byKind;
 }
 
 }  // namespace
@@ -58,7 +52,7 @@ ShareMount::ShareMount(const std::string& store, std::string mountPoint, unsigne
     runChild({KESTRAMA_LATENCY_FS, "--source=" + store,
               "--latency-us=" + std::to_string(latencyMicros), mountPoint_, "-o",
               "max_threads=64"});
-    if (requests() < 0)
+    if (counts().requests < 0)
         throw std::runtime_error("the share at " + mountPoint_ + " does not answer");
 #endif
 }
@@ -68,16 +62,15 @@ ShareMount::~ShareMount() {
         ::umount2(mountPoint_.c_str(), MNT_DETACH);
 }
 
-std::int64_t ShareMount::requests() const {
-    return readCounts(mountPoint_).requests;
-}
-
-std::int64_t ShareMount::fsyncRequests() const {
-    return readCounts(mountPoint_).fsyncs;
+ShareCounts ShareMount::counts() const {
+    ShareCounts counts;
+    readCounter(mountPoint_, counts);
+    return counts;
 }
 
 std::string ShareMount::requestsByKind() const {
-    return readCounts(mountPoint_).byKind;
+    ShareCounts counts;
+    return readCounter(mountPoint_, counts);
 }
 
 void ShareMount::letCachesExpire() {

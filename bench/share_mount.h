@@ -5,6 +5,13 @@
 
 namespace kestrama::bench {
 
+// What the share has answered so far.
+struct ShareCounts {
+    std::int64_t requests = -1;
+    std::int64_t fileFsyncs = -1;    // fsync requests for files, among the requests
+    std::int64_t folderFsyncs = -1;  // and for folders
+};
+
 // A network share simulated on this machine: the benchmark's FUSE passthrough of store,
 // mounted at mountPoint, that waits latencyMicros before each answer and counts requests.
 class ShareMount {
@@ -20,10 +27,7 @@ public:
     ShareMount& operator=(const ShareMount&) = delete;
 
     const std::string& path() const { return mountPoint_; }
-    // The requests the share has answered so far.
-    std::int64_t requests() const;
-    // The fsync requests among them (for files and folders).
-    std::int64_t fsyncRequests() const;
+    ShareCounts counts() const;
     // The requests so far by kind, one "kind count" a line.
     std::string requestsByKind() const;
     // Waits until the client's attribute and name caches (one second) have expired, so the

@@ -6,10 +6,10 @@
 //
 //   kestrama_latency_fs --source=DIR --latency-us=N MOUNTPOINT [-f] [-o max_threads=N]
 //
-// Reading MOUNTPOINT/.requests gives the number of requests so far, then the number of
-// fsync requests among them (fsync and fsyncdir: what a client sends to have data on the
-// server's disk; a flush comes with every close and is not one), then one line per kind of
-// request; the name is not listed and reading it is not counted.
+// Reading MOUNTPOINT/.requests gives the number of requests so far; then, a line each, the
+// fsync requests for files and those for folders among them (what a client sends to have
+// data or names on the server's disk; a flush comes with every close and is not one); then
+// one line per kind of request. The name is not listed and reading it is not counted.
 #define FUSE_USE_VERSION 35
 #define _GNU_SOURCE
 
@@ -36,7 +36,8 @@ static struct {
     unsigned latency_us;
     int source_fd;
     atomic_ulong requests;
-    atomic_ulong fsyncs;
+    atomic_ulong file_fsyncs;
+    atomic_ulong folder_fsyncs;
     atomic_ulong by_operation[32];
 } share;
 
@@ -212,8 +213,8 @@ static int share_read(const char* path, char* buf, size_t size, off_t offset,
                       struct fuse_file_info* fi) {
     if (is_counter(path)) {
         char text[2048];
-        int length = snprintf(text, sizeof text, "%lu\n%lu\n", atomic_load(&share.requests),
-                              atomic_load(&share.fsyncs));
+        int length = snprintf(text, sizeof text, "%lu\n%lu\n%lu\n", atomic_load(&share.requests),
+                              atomic_load(&share.file_fsyncs), atomic_load(&share.folder_fsyncs));
         for (int i = 0; i < 32 && operation_names[i] && length < (int)sizeof text - 64; ++i)
             length += snprintf(text + length, sizeof text - (size_t)length, "%s %lu\n",
                                operation_names[i] + 6, atomic_load(&share.by_operation[i]));
@@ -255,8 +256,8 @@ static int share_release(const char* path, struct fuse_file_info* fi) {
     return 0;
 }
 
-static int flush_to_disk(int fd, int datasync) {
-    atomic_fetch_add(&share.fsyncs, 1);
+static int flush_to_disk(atomic_ulong* count, int fd, int datasync) {
+    atomic_fetch_add(count, 1);
     int rc = datasync ? fdatasync(fd) : fsync(fd);
     return rc == 0 ? 0 : fail();
 }
@@ -264,7 +265,7 @@ static int flush_to_disk(int fd, int datasync) {
 static int share_fsync(const char* path, int datasync, struct fuse_file_info* fi) {
     (void)path;
     round_trip();
-    return flush_to_disk((int)fi->fh, datasync);
+    return flush_to_disk(&share.file_fsyncs, (int)fi->fh, datasync);
 }
 
 static int share_opendir(const char* path, struct fuse_file_info* fi) {
@@ -320,7 +321,7 @@ static int share_releasedir(const char* path, struct fuse_file_info* fi) {
 static int share_fsyncdir(const char* path, int datasync, struct fuse_file_info* fi) {
     (void)path;
     round_trip();
-    return flush_to_disk(dirfd((DIR*)(uintptr_t)fi->fh), datasync);
+    return flush_to_disk(&share.folder_fsyncs, dirfd((DIR*)(uintptr_t)fi->fh), datasync);
 }
 
 static int share_access(const char* path, int mask) {

@@ -173,7 +173,9 @@ void ListeView::dropEvent(QDropEvent* event) {
 }
 
 void ListeView::answerDrag(QDragMoveEvent* event) {
-    if (!dropsAllowed() || !carriesLocations(event)) {
+    // Read once a drag: a drag's data may come from another program at each look.
+    if (event->type() == QEvent::DragEnter) dragCarriesUrls_ = carriesLocations(event);
+    if (!dropsAllowed() || !dragCarriesUrls_) {
         event->ignore();
         return;
     }

@@ -73,6 +73,7 @@ private:
 
     std::function<bool()> dropGate_;
     std::function<void()> catchUp_;
+    bool dragCarriesUrls_ = false;  // of the drag over the list now
 };
 
 }  // namespace kestrama

@@ -205,11 +205,15 @@ private Q_SLOTS:
         QMimeData data;
         data.setData(format, bytes);
         QCOMPARE(drop(data), Qt::IgnoreAction);
-        // Delivered all the same (a drop event without a drag before it): still nothing.
+        // Moved on, and delivered all the same: still no, and nothing.
+        QWidget* rows = kestrama::testing::control<QTableView>(w_.form.get(), "Liste")->viewport();
+        QDragMoveEvent move(QPoint(kLeftX + 5, 20), Qt::CopyAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(rows, &move);
+        QVERIFY(!move.isAccepted());
         QDropEvent event(QPointF(kLeftX, 20), Qt::CopyAction, &data, Qt::LeftButton,
                          Qt::NoModifier);
-        QCoreApplication::sendEvent(
-            kestrama::testing::control<QTableView>(w_.form.get(), "Liste")->viewport(), &event);
+        QCoreApplication::sendEvent(rows, &event);
         QCoreApplication::processEvents();
         QVERIFY(!event.isAccepted());
         QVERIFY(snapshot() == before);
@@ -245,7 +249,7 @@ private Q_SLOTS:
 
     // "&Ende" while the network is silent ends at once: no box, nothing taken.
     void endWhileLookingUp() {
-        openWindow(std::chrono::minutes(10));
+        openWindow(std::chrono::seconds(60));  // were "&Ende" not heard, the box would come
         places_->hold();
         w_.yield.onWait = [&](int wait) {
             if (wait == 3) kestrama::testing::button(w_.form.get(), Form1::BtnIndex::End)->click();

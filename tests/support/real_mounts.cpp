@@ -41,7 +41,7 @@ QSet<qint64>& ownedProcesses() {
 
 // Daemons live off the usual PATH of a user.
 QString findProgram(const QString& name) {
-    const QString found = QStandardPaths::findExecutable(name);
+    QString found = QStandardPaths::findExecutable(name);
     if (!found.isEmpty()) return found;
     return QStandardPaths::findExecutable(
         name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/libexec"),

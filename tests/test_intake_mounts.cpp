@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "main_window/program_start.h"
+#include "run/run_context.h"
 #include "support/controls.h"
 #include "support/drop_events.h"
 #include "support/file_probes.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!w.form->roots().RightDir.isEmpty(), 30000);
             QVERIFY2(w.prompter.asked.isEmpty(), qPrintable(w.prompter.asked.value(0).text));
             QCOMPARE(w.form->roots().LeftDir, share);
+            // Found on FUSE, the runs keep many requests in flight there.
+            QVERIFY(w.form->runContext().requestsInFlightBelow({share}) > 1);
             kestrama::ComparisonList& list = w.form->list();
             QCOMPARE(list.size(), 4);
 

@@ -19,8 +19,8 @@ std::optional<DroppedItem> startItem(const QByteArray& argument,
                                      const QByteArray& workingDirectory) {
     if (isUrlArgument(argument)) {
         const QUrl url = QUrl::fromEncoded(argument);
-        // Any other URL (a web address, a file on another host) is a place no one can
-        // find: it gets the box that says so, as given on purpose.
+        // A file URL of another host is no path here: given as a folder, it gets the box of
+        // a place that cannot be reached, as a web address does.
         return itemOfUrl(url).value_or(DroppedItem{{}, url});
     }
     const QByteArray path = absoluteFolderPath(argument, workingDirectory);

@@ -7,8 +7,9 @@
 namespace kestrama {
 namespace {
 
-// Mounting may wait for the network; the caller's own limit is shorter anyway.
-constexpr int kCallTimeoutMs = 60000;
+// Mounting may wait for the network, but a drop waits no longer than this (its limit), and
+// a call left behind should end soon after.
+constexpr int kCallTimeoutMs = 10000;
 
 }  // namespace
 

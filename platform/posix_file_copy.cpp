@@ -216,6 +216,10 @@ FileResult PosixFileOperations::prepareCopy(const SidePath& source, const SidePa
     const bool targetExists =
         ::fstatat(to.fd(), to.name.constData(), &targetInfo, AT_SYMLINK_NOFOLLOW) == 0;
     if (!targetExists && errno != ENOENT) return failure(errno, targetPath);
+    // The folder the placeholder was made in was moved away, and another stands at its path.
+    if (!targetExists && existing == ExistingTarget::ReplacePlaceholder &&
+        takeBackStrayPlaceholder(placeholder, to))
+        return FileResult::refused(FailureCause::FolderMoved, targetPath);
     if (targetExists) {
         // The same file on both sides (one folder dropped twice, a hard link): nothing to do.
         if (identityOf(targetInfo) == identityOf(sourceInfo)) return FileResult::success();
@@ -350,12 +354,17 @@ void PosixFileOperations::flushPrepared(const std::vector<PreparedCopy*>& copies
             copy->flushed = (share ? fsyncCall(output) : ::fdatasync(output)) == 0
                                 ? FileResult::success()
                                 : failure(errno, copy->targetPath());
+            if (share) {
+                // The server makes its names durable itself; a folder's flush there would
+                // only queue behind every name made in that folder (FUSE locks the folder).
+                if (copy->flushed->ok()) copy->flushed = copy->closeWriting();
+                continue;
+            }
             // The entry of a folder made for it: where the system needs more than the
             // journal's order, the folder's own flush.
             const UniqueFd folder(
                 ::openat(copy->directoryFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (folder.isOpen()) ::fsync(folder.get());
-            if (share && copy->flushed->ok()) copy->flushed = copy->closeWriting();
         }
     }
 }

@@ -531,8 +531,22 @@ FileResult PosixFileOperations::createEmptyFile(const SidePath& file, FileIdenti
     // know it to take it back.
     if (!result.ok() && result.cause != FailureCause::OldNameStayed) return result;
     created = identityOf(info);
+    lastPlaceholder_ = {created, parent.folder, parent.name};
     noteChange(parent, path);
     return result;
+}
+
+bool PosixFileOperations::takeBackStrayPlaceholder(const FileIdentity& placeholder,
+                                                   const ParentDir& to) {
+    const MadePlaceholder made = std::exchange(lastPlaceholder_, {});
+    if (!made.folder || made.identity != placeholder ||
+        made.folder->identity == to.folder->identity)
+        return false;
+    struct stat info {};
+    if (::fstatat(made.folder->fd.get(), made.name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        identityOf(info) == placeholder)
+        ::unlinkat(made.folder->fd.get(), made.name.constData(), 0);
+    return true;
 }
 
 FileResult PosixFileOperations::removeFile(const SidePath& file, const FileIdentity& only) {

@@ -17,6 +17,7 @@ namespace kestrama {
 
 namespace posix_steps {
 class OpenFolders;
+struct OpenFolder;
 struct ParentDir;
 }  // namespace posix_steps
 
@@ -113,6 +114,18 @@ private:
     // For copies the kernel cannot make by itself; made when first needed.
     std::vector<char> buffer_;
     bool running_ = false;
+    // The empty file made last (createEmptyFile) and the folder it was made in: the copy into
+    // it may find its folder moved away and another made in its place, and then takes it
+    // back there instead of leaving an empty file dated 1970 under the user's name.
+    struct MadePlaceholder {
+        FileIdentity identity;
+        std::shared_ptr<posix_steps::OpenFolder> folder;
+        QByteArray name;
+    };
+    MadePlaceholder lastPlaceholder_;
+    // Whether the placeholder lies in another folder than `to`; then it is removed there.
+    bool takeBackStrayPlaceholder(const FileIdentity& placeholder,
+                                  const posix_steps::ParentDir& to);
 };
 
 }  // namespace kestrama

@@ -78,7 +78,8 @@ private Q_SLOTS:
     }
     // Another program moves the target folder away during the run and makes an empty one in
     // its place. Copies into the folder moved are refused; no empty file under a user's
-    // name is left in either folder.
+    // name is left in either folder (on a share, a placeholder made just before the move
+    // used to stay in the folder moved, dated 1970).
     void refusedCopiesLeaveNoPlaceholder() {
         QFETCH(int, moment);
         QFETCH(int, inFlight);

@@ -19,20 +19,13 @@
 using kestrama::testing::RealMount;
 using kestrama::testing::TempTree;
 
+using kestrama::testing::writeFile;
+
 namespace {
 
 const QDateTime kOlder(QDate(2019, 8, 9), QTime(10, 11, 12), Qt::UTC);
 const QDateTime kNewer(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC);
 constexpr int kRightX = 300;
-
-bool writeFile(const QString& path, const QByteArray& contents, const QDateTime& modified) {
-    QFile file(path);
-    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) ||
-        file.write(contents) != contents.size())
-        return false;
-    file.close();
-    return kestrama::testing::setModificationTime(path, {time_t(modified.toSecsSinceEpoch()), 0});
-}
 
 QByteArray contentsOf(const QString& path) {
     QFile file(path);

@@ -21,6 +21,8 @@ using kestrama::testing::SyncFixture;
 
 Q_DECLARE_METATYPE(kestrama::testing::RealMount::Kind)
 
+using kestrama::testing::writeFile;
+
 namespace {
 
 // Fractions of a second that a file system keeping whole seconds drops.
@@ -103,17 +105,6 @@ QStringList leftoversBelow(const QString& root) {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) found << it.next();
     return found;
-}
-
-bool writeFile(const QString& path, const QByteArray& contents, const QDateTime& modified) {
-    QFile file(path);
-    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) ||
-        file.write(contents) != contents.size())
-        return false;
-    file.close();
-    const qint64 ms = modified.toMSecsSinceEpoch();
-    return kestrama::testing::setModificationTime(path,
-                                                  {time_t(ms / 1000), long(ms % 1000) * 1000000L});
 }
 
 // The boxes asked, on one line each, the roots shortened.

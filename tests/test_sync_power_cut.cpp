@@ -19,6 +19,8 @@ using kestrama::MessageAnswer;
 using kestrama::testing::LoopImage;
 using kestrama::testing::SyncFixture;
 
+using kestrama::testing::writeFile;
+
 namespace {
 
 // The journal commits a transaction a commit interval (1 s) after it opened, rounded up to
@@ -45,16 +47,6 @@ QByteArray randomBytes(qsizetype size, quint32 seed) {
         std::memcpy(bytes.data() + i, &word, std::size_t(std::min<qsizetype>(4, size - i)));
     }
     return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& contents, const QDateTime& modified) {
-    QFile file(path);
-    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) ||
-        file.write(contents) != contents.size())
-        return false;
-    file.close();
-    const qint64 seconds = modified.toSecsSinceEpoch();
-    return kestrama::testing::setModificationTime(path, {time_t(seconds), 0});
 }
 
 QString checkpointName(CopyCheckpoint checkpoint) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace kestrama::testing {
 
@@ -20,6 +21,16 @@ struct timespec modificationTime(const QString& path) {
 bool setModificationTime(const QString& path, struct timespec time) {
     const struct timespec times[2] = {time, time};
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+bool writeFile(const QString& path, const QByteArray& contents, const QDateTime& modified) {
+    QFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) ||
+        file.write(contents) != contents.size())
+        return false;
+    file.close();
+    const qint64 ms = modified.toMSecsSinceEpoch();
+    return setModificationTime(path, {time_t(ms / 1000), long(ms % 1000) * 1000000L});
 }
 
 }  // namespace kestrama::testing

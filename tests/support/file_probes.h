@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -15,5 +17,9 @@ QStringList hiddenFiles(const QString& folder);
 // A file's modification time to the nanosecond (zero when it is missing), and setting it.
 struct timespec modificationTime(const QString& path);
 bool setModificationTime(const QString& path, struct timespec time);
+
+// Writes the file, and the folders on its way, with that modification time (to the
+// millisecond): for trees on file systems TempTree does not reach.
+bool writeFile(const QString& path, const QByteArray& contents, const QDateTime& modified);
 
 }  // namespace kestrama::testing

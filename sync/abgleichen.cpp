@@ -146,10 +146,7 @@ void runSynchronisation(RunContext& ctx) {
         stopped = false;  // the copies waiting for their flush still ask, as row by row
     }
     // Once the program is ending, nothing more takes a name.
-    if (ctx.guard.stopRequested())
-        batch.discard();
-    else
-        batch.settle();
+    if (ctx.guard.stopRequested() || !batch.settle()) batch.discard();
     ctx.list.releaseTakenRows();  // the rows left are settled: open again, for the next run
 
     // What the status line reports as finished must be on disk; if it may not be, the user

@@ -71,7 +71,7 @@ bool CopyBatch::finishFlush() {
     std::vector<Row> rows = std::move(flushing_);
     flushing_.clear();
     if (ctx_.guard.stopRequested()) {
-        dropAll(rows, synchroniser_);
+        flushing_ = std::move(rows);  // dropped by discard, after the rows that came later
         return false;
     }
     // Falling indexes: removing one row keeps the indexes of those after it. Rows the run

@@ -18,8 +18,8 @@ struct RootPaths {
     FileIdentity RightDirIdentity{};
     // The folders below each root (relative, empty for the root itself) where the drop saw
     // hidden files of copies: the next synchronisation cleans those a killed run left.
-    std::vector<QByteArray> LeftDirLeftovers;
-    std::vector<QByteArray> RightDirLeftovers;
+    std::vector<QByteArray> LeftDirLeftovers{};
+    std::vector<QByteArray> RightDirLeftovers{};
 };
 
 }  // namespace kestrama

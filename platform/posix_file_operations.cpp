@@ -542,10 +542,7 @@ bool PosixFileOperations::takeBackStrayPlaceholder(const FileIdentity& placehold
     if (!made.folder || made.identity != placeholder ||
         made.folder->identity == to.folder->identity)
         return false;
-    struct stat info {};
-    if (::fstatat(made.folder->fd.get(), made.name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        identityOf(info) == placeholder)
-        ::unlinkat(made.folder->fd.get(), made.name.constData(), 0);
+    removeIfStill(made.folder->fd.get(), made.name, placeholder);
     return true;
 }
 

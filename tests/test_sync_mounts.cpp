@@ -21,6 +21,7 @@ using kestrama::testing::SyncFixture;
 
 Q_DECLARE_METATYPE(kestrama::testing::RealMount::Kind)
 
+using kestrama::testing::randomBytes;
 using kestrama::testing::writeFile;
 
 namespace {
@@ -43,16 +44,6 @@ struct Row {
     QByteArray right;
     QString marker;
 };
-
-QByteArray randomBytes(qsizetype size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (qsizetype i = 0; i < size; i += 4) {
-        const quint32 word = generator.generate();
-        std::memcpy(bytes.data() + i, &word, std::size_t(std::min<qsizetype>(4, size - i)));
-    }
-    return bytes;
-}
 
 // Every kind of row, new names in new folders included.
 QList<Row> everyKindOfRow() {

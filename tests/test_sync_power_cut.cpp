@@ -19,6 +19,7 @@ using kestrama::MessageAnswer;
 using kestrama::testing::LoopImage;
 using kestrama::testing::SyncFixture;
 
+using kestrama::testing::randomBytes;
 using kestrama::testing::writeFile;
 
 namespace {
@@ -37,17 +38,6 @@ struct Target {
     QByteArray source;
     QByteArray old;  // what the right side holds before the run; null where it holds nothing
 };
-
-// Data that no hole, no zeroed block and no other file can pass for.
-QByteArray randomBytes(qsizetype size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (qsizetype i = 0; i < size; i += 4) {
-        const quint32 word = generator.generate();
-        std::memcpy(bytes.data() + i, &word, std::size_t(std::min<qsizetype>(4, size - i)));
-    }
-    return bytes;
-}
 
 QString checkpointName(CopyCheckpoint checkpoint) {
     switch (checkpoint) {

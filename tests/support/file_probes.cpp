@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstring>
 
 namespace kestrama::testing {
 
@@ -31,6 +34,16 @@ bool writeFile(const QString& path, const QByteArray& contents, const QDateTime&
     file.close();
     const qint64 ms = modified.toMSecsSinceEpoch();
     return setModificationTime(path, {time_t(ms / 1000), long(ms % 1000) * 1000000L});
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (qsizetype i = 0; i < size; i += 4) {
+        const quint32 word = generator.generate();
+        std::memcpy(bytes.data() + i, &word, std::size_t(std::min<qsizetype>(4, size - i)));
+    }
+    return bytes;
 }
 
 }  // namespace kestrama::testing

@@ -18,6 +18,9 @@ QStringList hiddenFiles(const QString& folder);
 struct timespec modificationTime(const QString& path);
 bool setModificationTime(const QString& path, struct timespec time);
 
+// Data that no hole, no zeroed block and no other file can pass for, the same for a seed.
+QByteArray randomBytes(qsizetype size, quint32 seed);
+
 // Writes the file, and the folders on its way, with that modification time (to the
 // millisecond): for trees on file systems TempTree does not reach.
 bool writeFile(const QString& path, const QByteArray& contents, const QDateTime& modified);

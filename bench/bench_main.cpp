@@ -23,7 +23,8 @@ namespace {
 const char kUsage[] =
     "usage: kestrama_bench [--data DIR] [--runs N] [--only GROUP,...] [--share-latency MS,...]\n"
     "data: below the user's cache folder unless DIR is given\n"
-    "groups: intake, binary, large, age, sort, sync, largecopy, sparse, ending, memory, share\n";
+    "groups: intake, binary, large, age, sort, sync, largecopy, sparse, ending, memory, share,\n"
+    "        cold\n";
 
 struct Options {
     bench::BenchSetup setup;
@@ -65,7 +66,7 @@ bool parse(int argc, char* argv[], Options& options) {
 
 namespace kestrama::bench {
 
-void prepareTrees(const BenchSetup& setup) {
+void prepareTrees(const BenchSetup& setup, bool withMillion) {
     const TreeShape hundredThousand{1000, 6, 100, 1024, 4096, 11};
     const TreeShape million{1000, 6, 1000, 0, 0, 12};
     const TreeShape syncSource{100, 3, 100, 4096, 4096, 13};
@@ -77,6 +78,7 @@ void prepareTrees(const BenchSetup& setup) {
                  {setup.million(), million},
                  {setup.syncSource(), syncSource}};
     for (const auto& tree : trees) {
+        if (!withMillion && tree.root == setup.million()) continue;
         std::fprintf(stderr, "tree %s ...\n", tree.root.c_str());
         if (ensureTree(tree.root, tree.shape)) std::fprintf(stderr, "  made\n");
     }
@@ -114,7 +116,8 @@ int main(int argc, char* argv[]) {
         const bench::BenchSetup& setup = options.setup;
         bench::makeDirectories(setup.dataDir);
         // The share group makes its own trees.
-        if (options.only != std::set<std::string>{"share"}) bench::prepareTrees(setup);
+        if (options.only != std::set<std::string>{"share"})
+            bench::prepareTrees(setup, options.only.empty() || options.only.count("memory"));
         bench::Report report;
         const std::pair<const char*, std::function<void()>> groups[] = {
             {"intake", [&] { bench::intakeFigures(report, setup); }},
@@ -128,6 +131,7 @@ int main(int argc, char* argv[]) {
             {"ending", [&] { bench::endingFigure(report, setup); }},
             {"memory", [&] { bench::memoryFigure(report, setup); }},
             {"share", [&] { bench::shareFigures(report, setup); }},
+            {"cold", [&] { bench::coldFigures(report, setup); }},
         };
         for (const auto& [name, run] : groups) {
             if (!options.only.empty() && !options.only.count(name)) continue;

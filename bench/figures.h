@@ -32,8 +32,8 @@ struct BenchSetup {
 constexpr double kMaxGapMs = 100;
 
 // Makes the synthetic trees that are missing (the large files are made and removed by
-// their own figures).
-void prepareTrees(const BenchSetup& setup);
+// their own figures); the tree of a million files only when asked.
+void prepareTrees(const BenchSetup& setup, bool withMillion);
 
 // Each group drives a fresh main window and adds its lines to the report.
 void intakeFigures(Report& report, const BenchSetup& setup);
@@ -49,6 +49,10 @@ void memoryFigure(Report& report, const BenchSetup& setup);
 // On a simulated network share, at 1 ms and at 5 ms per request; skipped with a line where
 // no FUSE file system can be mounted.
 void shareFigures(Report& report, const BenchSetup& setup);
+// With nothing in the page cache: the scan, the binary comparison and the synchronisation
+// against the standard tools, each started after the cache was dropped. Root only; skipped
+// with a line elsewhere.
+void coldFigures(Report& report, const BenchSetup& setup);
 
 // The child process of memoryFigure: fills the list with the tree's files on both sides,
 // runs an age comparison, and prints what it did on standard output.

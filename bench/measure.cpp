@@ -37,13 +37,14 @@ double median(Samples samples) {
 }
 
 void Report::ratio(const std::string& name, const Samples& program, const std::string& tool,
-                   const Samples& toolRuns, double maxRatio, double longestGapMs) {
+                   const Samples& toolRuns, double maxRatio, double longestGapMs,
+                   const std::string& detail) {
     const double ours = median(program);
     const double theirs = median(toolRuns);
     const double factor = ours / theirs;
     print(name + ": " + secondsText(ours) + " = " + format("%.2f", factor) + " x " + tool + " (" +
               tool + " " + secondsText(theirs) + ", median of " + std::to_string(program.size()) +
-              ")",
+              (detail.empty() ? "" : "; " + detail) + ")",
           factor <= maxRatio, "<= " + factorText(maxRatio) + " x",
           format("%.2f x", factor - maxRatio), longestGapMs);
 }

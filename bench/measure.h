@@ -24,9 +24,11 @@ double median(Samples samples);
 // was met.
 class Report {
 public:
-    // program against a standard tool run on the same data in the same invocation.
+    // program against a standard tool run on the same data in the same invocation; detail,
+    // when given, closes the parenthesis after the tool's time.
     void ratio(const std::string& name, const Samples& program, const std::string& tool,
-               const Samples& toolRuns, double maxRatio, double longestGapMs);
+               const Samples& toolRuns, double maxRatio, double longestGapMs,
+               const std::string& detail = {});
     // The same run with SpeedCheck unchecked (yielding) against checked (not yielding).
     void yieldCost(const std::string& name, const Samples& unchecked, const Samples& checked,
                    double maxPercent);

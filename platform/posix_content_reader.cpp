@@ -3,11 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
+#include "platform/file_system_kind.h"
 #include "platform/large_files.h"
 
 namespace kestrama {
@@ -39,7 +43,10 @@ void PosixContentReader::readFolderAhead(const QByteArray& folder) {
 }
 
 std::unique_ptr<ContentReader> PosixContentReader::readerForAnotherThread() {
-    return std::make_unique<PosixContentReader>();
+    // Beside the run many pairs are read at once already: nothing is read ahead there.
+    auto reader = std::make_unique<PosixContentReader>();
+    reader->tellsMisses_ = false;
+    return reader;
 }
 
 void PosixContentReader::forgetFolders() {
@@ -47,6 +54,9 @@ void PosixContentReader::forgetFolders() {
         open.fd.reset();
         open.path.clear();
     }
+    for (OpenFile& open : openFiles_) open = OpenFile{};
+    readAhead_.forget();
+    missSeen_ = false;
 }
 
 qint64 PosixContentReader::fileLength(const QByteArray& path) {
@@ -74,7 +84,79 @@ ContentReader::Handle PosixContentReader::openForReading(const QByteArray& path)
         ::close(fd);
         return kNoFile;
     }
+    if (folder >= 0 && tellsMisses_) {
+        for (OpenFile& open : openFiles_) {
+            const std::size_t length = std::strlen(name);
+            if (open.file != kNoFile || length >= open.name.size()) continue;
+            open.file = fd;
+            open.folderFd = folder;
+            open.position = 0;
+            std::memcpy(open.name.data(), name, length + 1);
+            break;
+        }
+        // Once the disk answers, each file keeps the reads of its folder ahead.
+        if (missSeen_)
+            readAhead_.filesFrom(
+                folder, QByteArrayView(path.constData(), name - path.constData() - 1), name);
+    }
     return fd;
+}
+
+ssize_t PosixContentReader::readOnce(Handle file, char* buffer, std::size_t size) {
+    OpenFile* open = nullptr;
+    for (OpenFile& candidate : openFiles_)
+        if (candidate.file == file) open = &candidate;
+    ssize_t n = -1;
+    if (tellsMisses_) {
+        iovec part{buffer, size};
+        n = ::preadv2(file, &part, 1, -1, RWF_NOWAIT);
+        const int error = n < 0 ? errno : 0;
+        if (error == EOPNOTSUPP) tellsMisses_ = false;
+        if (error == EAGAIN) missed(file);
+        if (error != 0 && error != EOPNOTSUPP && error != EAGAIN) return n;
+        // Short without waiting ends at a page whose data is not there yet, or at the end of
+        // the file: only a page's end leaves the two apart, and there the rest is read.
+        static const long kPage = ::sysconf(_SC_PAGESIZE);
+        const bool mayGoOn =
+            n > 0 && std::size_t(n) < size && (!open || (open->position + n) % kPage == 0);
+        if (mayGoOn) {
+            ssize_t more;
+            do {
+                more = ::read(file, buffer + n, size - std::size_t(n));
+            } while (more < 0 && errno == EINTR);
+            if (more < 0) return more;
+            n += more;
+        }
+    }
+    if (n < 0) n = ::read(file, buffer, size);
+    if (n > 0) {
+        if (open) open->position += n;
+        readAhead_.advanced(file, n);
+    }
+    return n;
+}
+
+void PosixContentReader::missed(Handle file) {
+    // On a share every file opened ahead would cost a round trip of its own.
+    struct statfs kind {};
+    if (!missSeen_ && (::fstatfs(file, &kind) != 0 ||
+                       fileSystemKindOfType(long(kind.f_type)) != FileSystemKind::Local)) {
+        tellsMisses_ = false;
+        return;
+    }
+    missSeen_ = true;
+    // Both files of the pair: the other one's folder is as cold as this one's.
+    for (const OpenFile& open : openFiles_) {
+        if (open.file == kNoFile) continue;
+        for (const OpenFolder& folder : folders_)
+            if (folder.fd.get() == open.folderFd)
+                readAhead_.filesFrom(open.folderFd, folder.path, open.name.data());
+        if (open.file == file) {
+            struct stat info {};
+            if (::fstat(file, &info) == 0 && info.st_size > ReadAhead::kFileBytes)
+                readAhead_.streamFrom(file);
+        }
+    }
 }
 
 qint64 PosixContentReader::openFileLength(Handle file) {
@@ -86,7 +168,7 @@ qint64 PosixContentReader::openFileLength(Handle file) {
 qint64 PosixContentReader::readFully(Handle file, char* buffer, qint64 size) {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::read(file, buffer + done, std::size_t(size - done));
+        const ssize_t n = readOnce(file, buffer + done, std::size_t(size - done));
         if (n > 0) {
             done += n;
         } else if (n == 0) {
@@ -103,7 +185,7 @@ qint64 PosixContentReader::readRest(Handle file, char* buffer, qint64 size) {
     // asked end the file, and the second read that would confirm it is spared.
     ssize_t n;
     do {
-        n = ::read(file, buffer, std::size_t(size + 1));
+        n = readOnce(file, buffer, std::size_t(size + 1));
     } while (n < 0 && errno == EINTR);
     if (n < 0) return -1;
     if (n >= size) return qint64(n);
@@ -112,6 +194,9 @@ qint64 PosixContentReader::readRest(Handle file, char* buffer, qint64 size) {
 }
 
 void PosixContentReader::close(Handle file) {
+    for (OpenFile& open : openFiles_)
+        if (open.file == file) open.file = kNoFile;
+    readAhead_.closed(file);
     // Never retried: on Linux the descriptor is gone even when close reports EINTR.
     ::close(file);
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,16 @@ bool readEntries(DIR* dir, Take take) {
     }
 }
 
+// How many folders a walk on a local disk reads at once once the disk answers instead of the
+// page cache: a disk answers many requests at once, one folder after the other leaves it idle.
+constexpr int kInFlightFromDisk = 16;
+
+// The blocks this thread had the disk read so far (the page cache answers without any).
+long blocksReadByThisThread() {
+    struct rusage usage {};
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : 0;
+}
+
 // Whether path lies below folder (not: is folder).
 bool liesBelow(const QByteArray& path, const QByteArray& folder) {
     if (path.size() <= folder.size() || !path.startsWith(folder)) return false;
@@ -141,8 +152,10 @@ bool PosixDirectoryLister::list(const QByteArray& directory, bool followLink,
         endWalk();
         inFlight_ = requestsInFlight_ > 0 ? requestsInFlight_
                                           : requestsInFlightFor(fileSystemKindAt(directory));
+        watchingDisk_ = inFlight_ <= 1 && requestsInFlight_ == 0;
     }
-    if (inFlight_ <= 1) return listHere(directory, followLink, take);
+    if (inFlight_ <= 1 && !watchingDisk_) return listHere(directory, followLink, take);
+    const long blocksBefore = watchingDisk_ ? blocksReadByThisThread() : 0;
 
     // The walk goes on with this folder; its subfolders come next, the last listed first,
     // as the scan stacks them (it leaves out names that begin with '.').
@@ -163,7 +176,11 @@ bool PosixDirectoryLister::list(const QByteArray& directory, bool followLink,
                                  : listAhead(directory, noteSubfolders);
     const int error = errno;
     upcoming_.insert(upcoming_.end(), subfolders.begin(), subfolders.end());
-    askAhead();
+    if (watchingDisk_ && blocksReadByThisThread() != blocksBefore) {
+        inFlight_ = kInFlightFromDisk;
+        watchingDisk_ = false;
+    }
+    if (inFlight_ > 1) askAhead();
     errno = error;
     return read;
 }

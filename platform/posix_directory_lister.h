@@ -18,7 +18,8 @@ namespace kestrama {
 //
 // On a network share each folder costs round trips, so the folders the walk will list next
 // are read ahead, many at once, and handed over when the walk asks for them; the walk
-// itself, its order and its checks stay as they are.
+// itself, its order and its checks stay as they are. A walk on a local disk does the same
+// from the first folder that had to be read from the disk rather than the page cache.
 class PosixDirectoryLister : public DirectoryLister {
 public:
     ~PosixDirectoryLister() override;
@@ -75,6 +76,8 @@ private:
 
     int requestsInFlight_ = 0;
     int inFlight_ = 1;  // of the walk under way
+    // A local walk that found every folder in the page cache so far.
+    bool watchingDisk_ = false;
     // The folders the walk will list, the next one last, as the scan stacks them.
     std::vector<QByteArray> upcoming_;
     std::map<QByteArray, std::future<Listing>> ahead_;

@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <cerrno>
@@ -16,7 +15,6 @@
 #include "platform/file_system_kind.h"
 #include "platform/posix_file_operations.h"
 #include "platform/posix_file_steps.h"
-#include "platform/read_ahead.h"
 #include "platform/system_calls.h"
 
 namespace kestrama {
@@ -42,27 +40,6 @@ constexpr size_t kLongPieceBytes = size_t(1) << 20;
 void startWriteBack(int fd, off_t offset, off_t length) {
     const int error = errno;
     ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
-    errno = error;
-}
-
-// Once a source had to come from the disk, the next sources of its folder are asked for
-// (ReadAhead): the copies take them one after the other, the disk can answer many at once.
-// Whether the first page waits is asked of the source itself, without waiting for it.
-void readSourcesAhead(int sourceFd, const QByteArray& path) {
-    thread_local ReadAhead ahead;
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash <= 0) return;
-    const int error = errno;
-    char probe;
-    iovec part{&probe, 1};
-    const bool waits = ::preadv2(sourceFd, &part, 1, 0, RWF_NOWAIT) < 0 && errno == EAGAIN;
-    const QByteArrayView folder(path.constData(), slash);
-    // On a share every file opened ahead would cost a round trip of its own.
-    struct statfs kind {};
-    if ((waits && ::fstatfs(sourceFd, &kind) == 0 &&
-         fileSystemKindOfType(long(kind.f_type)) == FileSystemKind::Local) ||
-        ahead.knows(folder))
-        ahead.filesFrom(-1, folder, path.constData() + slash + 1);
     errno = error;
 }
 
@@ -232,7 +209,6 @@ FileResult PosixFileOperations::prepareCopy(const SidePath& source, const SidePa
     struct stat sourceInfo {};
     if (FileResult opened = openSource(source, input, sourceInfo, *roots_); !opened.ok())
         return opened;
-    readSourcesAhead(input.get(), source.full());
     cleanOnce(to);
     const QByteArray targetPath = target.full();
 

@@ -20,11 +20,6 @@ void askFile(int fd, qint64 offset, qint64 length) {
 
 }  // namespace
 
-bool ReadAhead::knows(QByteArrayView folderPath) const {
-    return std::any_of(folders_.begin(), folders_.end(),
-                       [&](const Folder& folder) { return folder.path == folderPath; });
-}
-
 ReadAhead::Folder& ReadAhead::folderAt(int folderFd, QByteArrayView folderPath) {
     for (Folder& folder : folders_)
         if (folder.path == folderPath) return folder;
@@ -47,13 +42,6 @@ ReadAhead::Folder& ReadAhead::folderAt(int folderFd, QByteArrayView folderPath) 
 }
 
 void ReadAhead::filesFrom(int folderFd, QByteArrayView folderPath, const char* name) {
-    UniqueFd opened;
-    if (folderFd < 0) {
-        opened.reset(
-            ::open(folderPath.toByteArray().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!opened.isOpen()) return;
-        folderFd = opened.get();
-    }
     Folder& folder = folderAt(folderFd, folderPath);
     const auto at = std::lower_bound(folder.names.begin(), folder.names.end(), name,
                                      [](const Name& a, const char* b) { return a.name < b; });

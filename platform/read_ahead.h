@@ -16,12 +16,10 @@ namespace kestrama {
 // page cache never gets here.
 class ReadAhead {
 public:
-    // The first bytes of the next files of a folder (open, or -1: opened by its path), from
-    // the file `name` on in the order of the names (the list's), asked for in the order of
-    // their inodes (the disk's, on ext4).
+    // The first bytes of the next files of an open folder, from the file `name` on in the
+    // order of the names (the list's), asked for in the order of their inodes (the disk's,
+    // on ext4).
     void filesFrom(int folderFd, QByteArrayView folderPath, const char* name);
-    // Whether filesFrom read this folder's names already.
-    bool knows(QByteArrayView folderPath) const;
     // A large open file read from its current position on: kept ahead of the reads below.
     void streamFrom(int fd);
     // After n bytes were read from fd: the stream's next part is asked for when due.

@@ -166,7 +166,8 @@ void coldFigures(Report& report, const BenchSetup& setup) {
     }
     DiskWatch watch(setup.dataDir);
     if (watch.device().empty())
-        std::printf("cold: the data's folder lies on no block device, so no reads are counted\n");
+        std::printf(
+            "cold: the data's folder lies on no block device: no reads in flight are seen\n");
     intake(report, setup, watch);
     binaryTrees(report, setup, watch);
     binaryLargeFiles(report, setup, watch);

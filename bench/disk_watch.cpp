@@ -1,6 +1,7 @@
 #include "disk_watch.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -51,21 +52,24 @@ DiskWatch::DiskWatch(const std::string& folder) {
     if (::stat(folder.c_str(), &info) != 0 || major(info.st_dev) == 0) return;
     device_ = std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev));
     const std::string sys = "/sys/dev/block/" + device_;
-    statFd_ = ::open((sys + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
     inflightFd_ = ::open((sys + "/inflight").c_str(), O_RDONLY | O_CLOEXEC);
-    if (statFd_ < 0 || inflightFd_ < 0) device_.clear();
+    if (inflightFd_ < 0) device_.clear();
 }
 
 DiskWatch::~DiskWatch() {
     if (watching_) stop();
-    if (statFd_ >= 0) ::close(statFd_);
     if (inflightFd_ >= 0) ::close(inflightFd_);
 }
 
-long long DiskWatch::sectorsRead() const {
-    // reads completed, reads merged, sectors read, ...
-    long long values[3] = {};
-    return readNumbers(statFd_, values, 3) == 3 ? values[2] : 0;
+long long DiskWatch::blocksRead() const {
+    // What this process and its finished children had read from storage, in 512-byte
+    // blocks: other programs reading the same disk meanwhile do not count.
+    long long blocks = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        struct rusage usage {};
+        if (::getrusage(who, &usage) == 0) blocks += usage.ru_inblock;
+    }
+    return blocks;
 }
 
 int DiskWatch::readsInFlight() const {
@@ -75,7 +79,7 @@ int DiskWatch::readsInFlight() const {
 
 void DiskWatch::start() {
     most_ = 0;
-    sectorsAtStart_ = sectorsRead();
+    blocksAtStart_ = blocksRead();
     watching_ = true;
     sampler_ = std::thread([this] {
         while (watching_.load(std::memory_order_relaxed)) {
@@ -89,7 +93,7 @@ void DiskWatch::start() {
 DiskActivity DiskWatch::stop() {
     watching_ = false;
     if (sampler_.joinable()) sampler_.join();
-    return {(sectorsRead() - sectorsAtStart_) * 512, most_.load()};
+    return {(blocksRead() - blocksAtStart_) * 512, most_.load()};
 }
 
 }  // namespace kestrama::bench

@@ -18,9 +18,9 @@ struct DiskActivity {
     int mostReadsInFlight = 0;
 };
 
-// Watches the block device that holds a folder: the bytes read from it (its statistics'
-// sectors) and the most reads it had in flight at once, sampled by a thread of its own.
-// The counts are the whole device's, so they include whatever else reads it meanwhile.
+// Watches a measurement: the bytes this process and the children it waited for read from
+// storage, and the most reads in flight at once on the block device that holds a folder,
+// sampled by a thread of its own (the device's, so whatever else reads it counts there).
 class DiskWatch {
 public:
     explicit DiskWatch(const std::string& folder);
@@ -34,13 +34,12 @@ public:
     DiskActivity stop();
 
 private:
-    long long sectorsRead() const;
+    long long blocksRead() const;
     int readsInFlight() const;
 
     std::string device_;
-    int statFd_ = -1;
     int inflightFd_ = -1;
-    long long sectorsAtStart_ = 0;
+    long long blocksAtStart_ = 0;
     std::atomic<bool> watching_{false};
     std::atomic<int> most_{0};
     std::thread sampler_;

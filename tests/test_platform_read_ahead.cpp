@@ -52,6 +52,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("cached");
         for (const qint64 length : {2 * kPage, 2 * kPage + 1, 3 * kPage - 100}) {
             for (const qint64 cached : {qint64(0), kPage, 2 * kPage, length}) {
+                if (cached == length && length == 2 * kPage) continue;  // a row already
                 const QByteArray name = QByteArray::number(length) + " bytes, " +
                                         QByteArray::number(cached) + " cached";
                 QTest::newRow(name.constData()) << length << cached;

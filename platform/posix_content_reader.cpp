@@ -129,10 +129,7 @@ ssize_t PosixContentReader::readOnce(Handle file, char* buffer, std::size_t size
         }
     }
     if (n < 0) n = ::read(file, buffer, size);
-    if (n > 0) {
-        if (open) open->position += n;
-        readAhead_.advanced(file, n);
-    }
+    if (n > 0 && open) open->position += n;
     return n;
 }
 
@@ -151,11 +148,6 @@ void PosixContentReader::missed(Handle file) {
         for (const OpenFolder& folder : folders_)
             if (folder.fd.get() == open.folderFd)
                 readAhead_.filesFrom(open.folderFd, folder.path, open.name.data());
-        if (open.file == file) {
-            struct stat info {};
-            if (::fstat(file, &info) == 0 && info.st_size > ReadAhead::kFileBytes)
-                readAhead_.streamFrom(file);
-        }
     }
 }
 
@@ -196,7 +188,6 @@ qint64 PosixContentReader::readRest(Handle file, char* buffer, qint64 size) {
 void PosixContentReader::close(Handle file) {
     for (OpenFile& open : openFiles_)
         if (open.file == file) open.file = kNoFile;
-    readAhead_.closed(file);
     // Never retried: on Linux the descriptor is gone even when close reports EINTR.
     ::close(file);
 }

@@ -70,39 +70,8 @@ void ReadAhead::askFiles(int folderFd, Folder& folder, std::size_t from) {
     }
 }
 
-void ReadAhead::streamFrom(int fd) {
-    const off_t position = ::lseek(fd, 0, SEEK_CUR);
-    if (position < 0) return;
-    Stream* slot = &streams_[0];
-    for (Stream& stream : streams_) {
-        if (stream.fd == fd) return;
-        if (stream.fd < 0) slot = &stream;
-    }
-    *slot = {fd, qint64(position), qint64(position)};
-    advanced(fd, 0);
-}
-
-void ReadAhead::advanced(int fd, qint64 n) {
-    for (Stream& stream : streams_) {
-        if (stream.fd != fd) continue;
-        stream.position += n;
-        // Asked for in halves, so that the next half is on its way before it is needed.
-        while (stream.askedTo - stream.position < kStreamBytes / 2 + kStreamBytes / 4) {
-            askFile(fd, stream.askedTo, kStreamBytes / 2);
-            stream.askedTo += kStreamBytes / 2;
-        }
-        return;
-    }
-}
-
-void ReadAhead::closed(int fd) {
-    for (Stream& stream : streams_)
-        if (stream.fd == fd) stream = Stream{};
-}
-
 void ReadAhead::forget() {
     for (Folder& folder : folders_) folder = Folder{};
-    for (Stream& stream : streams_) stream = Stream{};
 }
 
 }  // namespace kestrama

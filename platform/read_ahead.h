@@ -20,20 +20,15 @@ public:
     // order of the names (the list's), asked for in the order of their inodes (the disk's,
     // on ext4).
     void filesFrom(int folderFd, QByteArrayView folderPath, const char* name);
-    // A large open file read from its current position on: kept ahead of the reads below.
-    void streamFrom(int fd);
-    // After n bytes were read from fd: the stream's next part is asked for when due.
-    void advanced(int fd, qint64 n);
-    void closed(int fd);
     // The run is over.
     void forget();
 
-    // What one file gets ahead when its folder is read ahead: the comparison's chunk.
+    // What one file gets ahead when its folder is read ahead: the comparison's chunk. A
+    // larger file's rest is left to the kernel's own read-ahead, which follows a file read
+    // from its start to its end.
     static constexpr qint64 kFileBytes = 262144;
     // How many files of a folder are asked for at once.
     static constexpr std::size_t kFiles = 256;
-    // How far a large file is kept read ahead of its reads.
-    static constexpr qint64 kStreamBytes = qint64(32) << 20;
 
 private:
     struct Name {
@@ -45,17 +40,12 @@ private:
         std::vector<Name> names;  // sorted by name
         std::size_t askedFrom = 0, askedTo = 0;
     };
-    struct Stream {
-        int fd = -1;
-        qint64 position = 0, askedTo = 0;
-    };
     Folder& folderAt(int folderFd, QByteArrayView folderPath);
     void askFiles(int folderFd, Folder& folder, std::size_t from);
 
     // The folders of the last pairs (left and right, before and after a change of folder).
     std::array<Folder, 4> folders_;
     std::size_t nextFolder_ = 0;
-    std::array<Stream, 4> streams_;
 };
 
 }  // namespace kestrama

@@ -15,8 +15,8 @@
 #include "intake/place_lookup.h"
 #include "intake/scan_dir.h"
 #include "intake/scan_result.h"
-#include "platform/error_reason.h"
 #include "platform/native_path.h"
+#include "run/error_reason.h"
 #include "run/run_context.h"
 #include "run/status.h"
 

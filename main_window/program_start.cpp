@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "intake/dropped_paths.h"
-#include "platform/german_translation.h"
 #include "platform/message_prompter.h"
+#include "platform/qt/german_translation.h"
 #include "shell/version.h"
 
 namespace kestrama {

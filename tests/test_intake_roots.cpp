@@ -9,7 +9,7 @@
 #include "intake/dropped_paths.h"
 #include "list/name_store.h"
 #include "platform/native_path.h"
-#include "platform/posix_directory_lister.h"
+#include "platform/posix/posix_directory_lister.h"
 #include "support/controls.h"
 #include "support/drop_events.h"
 #include "support/temp_tree.h"

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "platform/native_path.h"
-#include "platform/qt_message_prompter.h"
+#include "platform/qt/qt_message_prompter.h"
 #include "run/status.h"
 #include "support/controls.h"
 #include "support/test_registry.h"

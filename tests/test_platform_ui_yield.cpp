@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "list/markers.h"
-#include "platform/qt_ui_yield.h"
+#include "platform/qt/qt_ui_yield.h"
 #include "support/controls.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/posix_file_operations.h"
+#include "platform/posix/posix_file_operations.h"
 #include "support/refused_system_calls.h"
 #include "support/seamed_files.h"
 #include "support/temp_tree.h"

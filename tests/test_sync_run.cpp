@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/leftover_temporaries.h"
+#include "platform/posix/leftover_temporaries.h"
 #include "support/seamed_files.h"
 #include "support/sync_box_text.h"
 #include "support/sync_fixture.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "comparison/vergleichen.h"
-#include "platform/posix_content_reader.h"
+#include "platform/posix/posix_content_reader.h"
 #include "support/run_fixture.h"
 
 namespace kestrama::testing {

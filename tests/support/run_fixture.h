@@ -3,9 +3,9 @@
 #include <QByteArray>
 
 #include "list/comparison_list.h"
-#include "platform/posix_content_reader.h"
-#include "platform/posix_directory_lister.h"
-#include "platform/posix_file_operations.h"
+#include "platform/posix/posix_content_reader.h"
+#include "platform/posix/posix_directory_lister.h"
+#include "platform/posix/posix_file_operations.h"
 #include "run/root_paths.h"
 #include "run/run_context.h"
 #include "run/run_guard.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/posix_file_operations.h"
+#include "platform/posix/posix_file_operations.h"
 
 namespace kestrama::testing {
 

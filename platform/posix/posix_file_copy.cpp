@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/file_system_kind.h"
-#include "platform/posix_file_operations.h"
-#include "platform/posix_file_steps.h"
-#include "platform/system_calls.h"
+#include "platform/posix/posix_file_operations.h"
+#include "platform/posix/posix_file_steps.h"
+#include "platform/posix/system_calls.h"
 
 namespace kestrama {
 

@@ -1,4 +1,4 @@
-#include "platform/error_reason.h"
+#include "run/error_reason.h"
 
 #include <cerrno>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/file_operations.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace kestrama {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/content_reader.h"
-#include "platform/posix_file_operations.h"
+#include "platform/posix/posix_file_operations.h"
 
 namespace kestrama {
 

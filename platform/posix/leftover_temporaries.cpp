@@ -1,4 +1,4 @@
-#include "platform/leftover_temporaries.h"
+#include "platform/posix/leftover_temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace kestrama::posix_steps {
 

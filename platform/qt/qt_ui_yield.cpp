@@ -1,4 +1,4 @@
-#include "platform/qt_ui_yield.h"
+#include "platform/qt/qt_ui_yield.h"
 
 #include <QCoreApplication>
 

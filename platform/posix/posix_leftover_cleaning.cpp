@@ -1,6 +1,6 @@
 // Cleaning a folder the run does not write to of what killed runs left there.
-#include "platform/posix_file_operations.h"
-#include "platform/posix_file_steps.h"
+#include "platform/posix/posix_file_operations.h"
+#include "platform/posix/posix_file_steps.h"
 
 namespace kestrama {
 

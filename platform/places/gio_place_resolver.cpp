@@ -1,4 +1,4 @@
-#include "platform/gio_place_resolver.h"
+#include "platform/places/gio_place_resolver.h"
 
 #include <dlfcn.h>
 

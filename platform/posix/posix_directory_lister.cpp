@@ -1,4 +1,4 @@
-#include "platform/posix_directory_lister.h"
+#include "platform/posix/posix_directory_lister.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "platform/file_system_kind.h"
-#include "platform/large_files.h"
+#include "platform/posix/large_files.h"
 
 namespace kestrama {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix_content_reader.h"
+#include "platform/posix/posix_content_reader.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/large_files.h"
+#include "platform/posix/large_files.h"
 
 namespace kestrama {
 

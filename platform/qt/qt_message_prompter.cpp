@@ -1,4 +1,4 @@
-#include "platform/qt_message_prompter.h"
+#include "platform/qt/qt_message_prompter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

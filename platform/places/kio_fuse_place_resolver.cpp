@@ -1,4 +1,4 @@
-#include "platform/kio_fuse_place_resolver.h"
+#include "platform/places/kio_fuse_place_resolver.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "platform/posix_file_operations.h"
+#include "platform/posix/posix_file_operations.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -12,9 +12,9 @@
 
 #include <vector>
 
-#include "platform/large_files.h"
-#include "platform/posix_file_steps.h"
-#include "platform/system_calls.h"
+#include "platform/posix/large_files.h"
+#include "platform/posix/posix_file_steps.h"
+#include "platform/posix/system_calls.h"
 
 namespace kestrama {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "platform/leftover_temporaries.h"
-#include "platform/posix_file_operations.h"
-#include "platform/system_calls.h"
+#include "platform/posix/leftover_temporaries.h"
+#include "platform/posix/posix_file_operations.h"
+#include "platform/posix/system_calls.h"
 
 // The steps that the POSIX file operations share: walking below a root, telling what a file
 // is, and naming files without replacing others. Only the file layer includes this.

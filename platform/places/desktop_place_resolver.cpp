@@ -1,7 +1,7 @@
-#include "platform/desktop_place_resolver.h"
+#include "platform/places/desktop_place_resolver.h"
 
-#include "platform/gio_place_resolver.h"
-#include "platform/kio_fuse_place_resolver.h"
+#include "platform/places/gio_place_resolver.h"
+#include "platform/places/kio_fuse_place_resolver.h"
 
 namespace kestrama {
 

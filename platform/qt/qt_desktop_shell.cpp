@@ -1,4 +1,4 @@
-#include "platform/qt_desktop_shell.h"
+#include "platform/qt/qt_desktop_shell.h"
 
 #include <QDesktopServices>
 

@@ -324,7 +324,7 @@ private Q_SLOTS:
         w_->dropRight(rightRoot());
         w_->mark("new/gone.txt", "-->");
         QVERIFY(QFile::remove(L("new/gone.txt")));
-        w_->seamedFiles.fail(FileCall::RemoveFile, EBUSY);
+        w_->seamedFiles.fail(FileCall::TakeBackPlaceholder, EBUSY);
         w_->boxPrompter.answers.script({MessageAnswer::Ignore});
         w_->synchronise();
         QCOMPARE(w_->boxes().size(), 1);

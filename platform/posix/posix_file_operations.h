@@ -44,7 +44,8 @@ public:
                            const FileIdentity& placeholder, CopyProgress* progress,
                            std::unique_ptr<PreparedCopy>& prepared) override;
     void flushPrepared(const std::vector<PreparedCopy*>& copies) override;
-    FileResult removeFile(const SidePath& file, const FileIdentity& only = {}) override;
+    FileResult removeFile(const SidePath& file) override;
+    FileResult takeBackPlaceholder(const SidePath& file, const FileIdentity& placeholder) override;
     FileResult checkDistinctEntries(const SidePath& one, const SidePath& other) override;
     void cleanLeftovers(const SidePath& folder) override;
     FileResult syncChangedFileSystems() override;
@@ -84,6 +85,8 @@ private:
     FileResult copyContents(const CopyJob& job, int targetFd);
     FileResult copyExtent(const CopyJob& job, int targetFd, off_t& offset, off_t end);
     ssize_t copyPiece(const CopyJob& job, int targetFd, off_t offset, size_t size);
+    // Removes the file (not a folder), only while it is still `only` where that is valid.
+    FileResult removeEntry(const SidePath& file, const FileIdentity& only);
     FileResult removeUnchanged(int dirFd, const QByteArray& name, FileFingerprint seen,
                                const QByteArray& path);
     void cleanOnce(posix_steps::ParentDir& parent);

@@ -22,6 +22,19 @@ inline FileIdentity identityOf(const struct stat& info) {
     return {quint64(info.st_dev), quint64(info.st_ino)};
 }
 
+// Placeholders and temporary files are the owner's alone until the copy has written its data
+// and given it the source's bits: a private source is never readable by others meanwhile.
+constexpr mode_t kPrivate = 0600;
+
+// The times that date a file to the epoch (its access time left as it is).
+constexpr struct timespec kEpoch[2] = {{0, UTIME_OMIT}, {0, 0}};
+
+// Errors with which linkat tells that the file system makes no hard links at all.
+bool cannotLink(int error);
+
+// Removes the entry at `name` only while it is still `file`: what took its place stays.
+void removeIfStill(int dirFd, const QByteArray& name, const FileIdentity& file);
+
 // An open folder that operations share, which folder it is, and whether the file system it
 // lies on is among those the run's flush must reach.
 struct OpenFolder {

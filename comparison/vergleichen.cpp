@@ -154,8 +154,15 @@ void Vergleichen(RunContext& ctx, CompareMode mode) {
     SetStatus(ctx.view, 2, outcome.modeWord() + QStringLiteral("vergleich läuft ..."));
     outcome.rowCount = ctx.list.size();
 
-    const bool completed = mode == CompareMode::Binary ? kestrama::compareBinary(ctx, outcome)
-                                                       : kestrama::compareAges(ctx, outcome);
+    bool completed = false;
+    switch (mode) {
+        case CompareMode::Binary:
+            completed = kestrama::compareBinary(ctx, outcome);
+            break;
+        case CompareMode::Age:
+            completed = kestrama::compareAges(ctx, outcome);
+            break;
+    }
 
     if (completed) {
         kestrama::reportAndExport(ctx, outcome);

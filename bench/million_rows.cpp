@@ -133,11 +133,12 @@ void sortFigures(Report& report, const BenchSetup& setup) {
     fillRows(session.form().list());
     Samples byName, byMarker;
     for (int run = 0; run < setup.runs; ++run) {
-        session.clickHeader(5);  // a random order again: the left times are random
-        byName.push_back(session.clickHeader(1));
+        session.clickHeader(
+            ListColumn::LeftStamp);  // a random order again: the left times are random
+        byName.push_back(session.clickHeader(ListColumn::LeftName));
         if (!sortedByLeftName(session.form().list()))
             throw std::runtime_error("not sorted by column 1");
-        byMarker.push_back(session.clickHeader(2));
+        byMarker.push_back(session.clickHeader(ListColumn::Marker));
     }
     report.seconds("sorting 1000000 rows by column 1", byName, 0.25, -1);
     report.seconds("sorting 1000000 rows by column 2", byMarker, 0.6, -1);
@@ -198,8 +199,8 @@ int memoryChild(const std::string& tree) {
     session.selectModeOption(Form1::CompModeOptIndex::Age);
     const double compare = session.compare();
     traceResidentSize("compare");
-    const double byMarker = session.clickHeader(2);
-    const double byName = session.clickHeader(1);
+    const double byMarker = session.clickHeader(ListColumn::Marker);
+    const double byName = session.clickHeader(ListColumn::LeftName);
     traceResidentSize("sort");
     std::printf("%s%lld\n", kPeakLine, statusKiB("VmHWM"));
     std::printf(

@@ -120,15 +120,15 @@ void takeRoot(RunContext& ctx, const QByteArray& folder, Side side) {
         ctx.roots.LeftDir = folder;
         ctx.roots.LeftDirIdentity = identity;
         ctx.roots.LeftDirLeftovers.clear();
-        list.setHeaderText(int(ListColumn::LeftName), displayName(folder));
-        list.setHeaderText(int(ListColumn::RightName), QStringLiteral("Zweiter Ordner"));
+        list.setHeaderText(ListColumn::LeftName, displayName(folder));
+        list.setHeaderText(ListColumn::RightName, QStringLiteral("Zweiter Ordner"));
         list.clear();
         return;
     }
     ctx.roots.RightDir = folder;
     ctx.roots.RightDirIdentity = identity;
     ctx.roots.RightDirLeftovers.clear();
-    list.setHeaderText(int(ListColumn::RightName), displayName(folder));
+    list.setHeaderText(ListColumn::RightName, displayName(folder));
     for (int row = 0; row < list.size(); ++row) {
         list.setRightNative(row, QByteArray());
         list.setMarker(row, QString());

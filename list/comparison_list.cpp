@@ -248,9 +248,9 @@ int ComparisonList::findRowCaseInsensitive(const QString& text) const {
     return -1;
 }
 
-void ComparisonList::setHeaderText(int column, const QString& text) {
+void ComparisonList::setHeaderText(ListColumn column, const QString& text) {
     headers_[std::size_t(column)] = text;
-    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+    Q_EMIT headerDataChanged(Qt::Horizontal, int(column), int(column));
 }
 
 void ComparisonList::setAutoSort(bool on) {
@@ -259,7 +259,7 @@ void ComparisonList::setAutoSort(bool on) {
     if (on) sortRows();
 }
 
-void ComparisonList::setSortColumn(int column) {
+void ComparisonList::setSortColumn(ListColumn column) {
     if (sortColumn_ == column) return;
     sortColumn_ = column;
     if (autoSort_) sortRows();

@@ -10,23 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "list/list_column.h"
 #include "list/list_tuning.h"
 #include "list/packed_stamp.h"
 #include "list/path_store.h"
 #include "platform/file_identity.h"
 
 namespace kestrama {
-
-// The six columns of the comparison list, 0-based (the window shows them as columns 1 to 6).
-enum class ListColumn {
-    LeftName = 0,    // left relative path; empty when the file exists only on the right
-    Marker = 1,      // relation or action marker
-    RightName = 2,   // right relative path; empty when the file exists only on the left
-    Spare = 3,       // always empty; exists so the header reaches past the visible width
-    LeftStamp = 4,   // left modification time "yyyy.mm.dd hh:mm:ss"
-    RightStamp = 5,  // right modification time, same form
-};
-inline constexpr int kListColumnCount = 6;
 
 // A timestamp text of at most 19 Latin-1 characters, kept inline in the row.
 class StampText {
@@ -131,16 +121,16 @@ public:
     void releaseTakenRows();
     bool isTaken(int row) const;
 
-    // --- headers (columns 0 to 5) ---
-    QString headerText(int column) const { return headers_[std::size_t(column)]; }
-    void setHeaderText(int column, const QString& text);
+    // --- headers ---
+    QString headerText(ListColumn column) const { return headers_[std::size_t(column)]; }
+    void setHeaderText(ListColumn column, const QString& text);
 
     // --- sort state ---
     bool autoSort() const { return autoSort_; }
-    int sortColumn() const { return sortColumn_; }
+    ListColumn sortColumn() const { return sortColumn_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }
     void setAutoSort(bool on);
-    void setSortColumn(int column);
+    void setSortColumn(ListColumn column);
     void setSortOrder(Qt::SortOrder order);
 
     // --- batched view updates ---
@@ -197,7 +187,7 @@ private:
     QStringList markerTexts_;
     std::array<QString, kListColumnCount> headers_;
     bool autoSort_ = false;
-    int sortColumn_ = 0;
+    ListColumn sortColumn_ = ListColumn::LeftName;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     int batchDepth_ = 0;
     int publishedRows_ = 0;            // the rows the views know while a batch is open

@@ -410,7 +410,7 @@ void permute(std::vector<Row>& rows, const Order& order) {
 }  // namespace
 
 void ComparisonList::sortRows() {
-    if (ListColumn(sortColumn_) == ListColumn::Spare) return;  // every cell is empty: nothing moves
+    if (sortColumn_ == ListColumn::Spare) return;  // every cell is empty: nothing moves
     const Order order = rowOrder();
     const bool notify = !inBatch();
     if (notify) Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -428,19 +428,17 @@ void ComparisonList::sortRows() {
 Order ComparisonList::rowOrder() const {
     const std::size_t n = rows_.size();
     const bool descending = sortOrder_ == Qt::DescendingOrder;
-    switch (ListColumn(sortColumn_)) {
+    switch (sortColumn_) {
         case ListColumn::LeftName:
         case ListColumn::RightName:
-            return orderByKeys(
-                NameKeys(rows_, names_, ListColumn(sortColumn_) == ListColumn::LeftName), n,
-                descending);
+            return orderByKeys(NameKeys(rows_, names_, sortColumn_ == ListColumn::LeftName), n,
+                               descending);
         case ListColumn::Marker:
             return orderByMarker(rows_, markerTexts_, descending);
         case ListColumn::LeftStamp:
         case ListColumn::RightStamp:
-            return orderByKeys(
-                StampKeys(*this, rows_, ListColumn(sortColumn_) == ListColumn::LeftStamp), n,
-                descending);
+            return orderByKeys(StampKeys(*this, rows_, sortColumn_ == ListColumn::LeftStamp), n,
+                               descending);
         case ListColumn::Spare:
             break;  // sortRows leaves it alone
     }

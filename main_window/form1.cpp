@@ -244,7 +244,7 @@ void Form1::connectEvents() {
     Liste->setDropGate([this] { return !guard_.isBusy(); });
     Liste->setCatchUp([this] { list_.publishChanges(); });
     connect(Liste, &kestrama::ListeView::headerClicked, this,
-            [this](int n) { Liste_ColumnClick(n); });
+            [this](kestrama::ListColumn column) { Liste_ColumnClick(column); });
     connect(Liste, &kestrama::ListeView::rowClicked, this,
             [this](int row) { Liste_ItemClick(row); });
     connect(Liste, &kestrama::ListeView::rowMenuRequested, this, [this](const QPoint& pos) {
@@ -307,9 +307,9 @@ void Form1::Image2_Click() {
     QUENSAMMLUNG::OpenMagazinePage(*shell_);
 }
 
-void Form1::Liste_ColumnClick(int n) {
+void Form1::Liste_ColumnClick(kestrama::ListColumn column) {
     if (guard_.isBusy()) return;  // a re-sort would move rows under the run
-    kestrama::applyHeaderClick(list_, LastSortColumn, n);
+    kestrama::applyHeaderClick(list_, LastSortColumn, column);
 }
 
 void Form1::Liste_ItemClick(int row) {

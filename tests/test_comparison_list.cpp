@@ -2,6 +2,7 @@
 #include <QTest>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <random>
 
 #include "list/column_click.h"
@@ -189,27 +190,25 @@ private Q_SLOTS:
     }
 
     void sortAgreesWithAPlainStableSort_data() {
-        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<ListColumn>("sortColumn");
         QTest::addColumn<bool>("descending");
-        QTest::newRow("names ascending") << int(ListColumn::LeftName) << false;
-        QTest::newRow("names descending") << int(ListColumn::LeftName) << true;
-        QTest::newRow("stamps, some in another form, ascending")
-            << int(ListColumn::LeftStamp) << false;
-        QTest::newRow("stamps, some in another form, descending")
-            << int(ListColumn::LeftStamp) << true;
+        QTest::newRow("names ascending") << ListColumn::LeftName << false;
+        QTest::newRow("names descending") << ListColumn::LeftName << true;
+        QTest::newRow("stamps, some in another form, ascending") << ListColumn::LeftStamp << false;
+        QTest::newRow("stamps, some in another form, descending") << ListColumn::LeftStamp << true;
     }
     void sortAgreesWithAPlainStableSort() {
-        QFETCH(int, sortColumn);
+        QFETCH(ListColumn, sortColumn);
         QFETCH(bool, descending);
         ComparisonList list;
         fillHardRows(list);
         // Sorted by the other column first, so that the rows no longer lie in the order
         // their names were stored, and equal keys keep that order.
-        list.setSortColumn(int(sortColumn == int(ListColumn::LeftName) ? ListColumn::LeftStamp
-                                                                       : ListColumn::LeftName));
+        list.setSortColumn(sortColumn == ListColumn::LeftName ? ListColumn::LeftStamp
+                                                              : ListColumn::LeftName);
         list.setAutoSort(true);
         list.setAutoSort(false);
-        const QStringList expected = referenceOrder(list, ListColumn(sortColumn), descending);
+        const QStringList expected = referenceOrder(list, sortColumn, descending);
         list.setSortColumn(sortColumn);
         list.setSortOrder(descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         list.setAutoSort(true);
@@ -225,7 +224,7 @@ private Q_SLOTS:
             list.setMarker(row, QString::number(row));
             list.setText(row, ListColumn::LeftStamp, stamps[row]);
         }
-        list.setSortColumn(int(ListColumn::LeftStamp));
+        list.setSortColumn(ListColumn::LeftStamp);
         list.setAutoSort(true);
         QCOMPARE(column(list, ListColumn::Marker), (QStringList{"1", "2", "4", "0", "3"}));
     }
@@ -240,14 +239,14 @@ private Q_SLOTS:
         list.setSortOrder(Qt::DescendingOrder);
         list.setAutoSort(true);
         QCOMPARE(column(list, ListColumn::Marker), (QStringList{"4", "1", "3", "2"}));
-        list.setSortColumn(int(ListColumn::LeftStamp));
+        list.setSortColumn(ListColumn::LeftStamp);
         QCOMPARE(column(list, ListColumn::Marker), (QStringList{"1", "3", "2", "4"}));
     }
 
     void writingACellNeverMovesARow() {
         ComparisonList list;
         fill(list, {"a", "b", "c"});
-        list.setSortColumn(1);
+        list.setSortColumn(ListColumn::Marker);
         list.setAutoSort(true);
         list.setMarker(0, QStringLiteral("zz"));
         list.setMarker(2, QStringLiteral("aa"));
@@ -257,7 +256,7 @@ private Q_SLOTS:
     void sortByMarkerGroupsRows() {
         ComparisonList list;
         fill(list, {"r1", "r2", "r3", "r4"}, {"=", "<--", "=", "-->"});
-        list.setSortColumn(1);
+        list.setSortColumn(ListColumn::Marker);
         list.setAutoSort(true);
         QCOMPARE(column(list, ListColumn::Marker), (QStringList{"-->", "<--", "=", "="}));
         QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"r4", "r2", "r1", "r3"}));
@@ -275,40 +274,46 @@ private Q_SLOTS:
     // Each case: header clicks, then the expected sort column, direction, auto sort and
     // LastSortColumn.
     void headerClicks_data() {
-        QTest::addColumn<QList<int>>("clicks");
-        QTest::addColumn<int>("column");
+        QTest::addColumn<QList<ListColumn>>("clicks");
+        QTest::addColumn<ListColumn>("column");
         QTest::addColumn<bool>("descending");
         QTest::addColumn<bool>("autoSort");
-        QTest::addColumn<int>("last");
-        QTest::newRow("first click sorts ascending") << QList<int>{3} << 2 << false << true << 3;
+        QTest::addColumn<ListColumn>("last");
+        constexpr ListColumn name = ListColumn::LeftName;
+        constexpr ListColumn marker = ListColumn::Marker;
+        constexpr ListColumn right = ListColumn::RightName;
+        QTest::newRow("first click sorts ascending")
+            << QList<ListColumn>{right} << right << false << true << right;
         QTest::newRow("second click on it descending")
-            << QList<int>{3, 3} << 2 << true << true << 3;
+            << QList<ListColumn>{right, right} << right << true << true << right;
         QTest::newRow("third click ascending again")
-            << QList<int>{3, 3, 3} << 2 << false << true << 3;
+            << QList<ListColumn>{right, right, right} << right << false << true << right;
         QTest::newRow("other header keeps direction")
-            << QList<int>{1, 1, 3} << 2 << true << true << 3;
+            << QList<ListColumn>{name, name, right} << right << true << true << right;
         QTest::newRow("first click on header 1 after start")
-            << QList<int>{1} << 0 << false << true << 1;
-        QTest::newRow("header 2 groups by marker") << QList<int>{2} << 1 << false << true << 2;
+            << QList<ListColumn>{name} << name << false << true << name;
+        QTest::newRow("header 2 groups by marker")
+            << QList<ListColumn>{marker} << marker << false << true << marker;
     }
 
     void headerClicks() {
-        QFETCH(QList<int>, clicks);
+        QFETCH(QList<ListColumn>, clicks);
         ComparisonList list;
-        qint16 last = 0;
-        for (int n : clicks) kestrama::applyHeaderClick(list, last, n);
+        std::optional<ListColumn> last;
+        for (ListColumn n : clicks) kestrama::applyHeaderClick(list, last, n);
         QTEST(list.sortColumn(), "column");
         QTEST(list.sortOrder() == Qt::DescendingOrder, "descending");
         QTEST(list.autoSort(), "autoSort");
-        QTEST(int(last), "last");
+        QVERIFY(last.has_value());
+        QTEST(*last, "last");
     }
 
     void reversingWithSortOffDoesNotSwitchItOn() {
         // A repeated click only reverses the direction; it never switches sorting on.
         ComparisonList list;
         fill(list, {"b", "a"});
-        qint16 last = 1;
-        kestrama::applyHeaderClick(list, last, 1);
+        std::optional<ListColumn> last = ListColumn::LeftName;
+        kestrama::applyHeaderClick(list, last, ListColumn::LeftName);
         QVERIFY(!list.autoSort());
         QCOMPARE(list.sortOrder(), Qt::DescendingOrder);
         QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"b", "a"}));
@@ -316,9 +321,9 @@ private Q_SLOTS:
 
     void headerClickOnEmptyListIsFollowedByLaterRows() {
         ComparisonList list;
-        qint16 last = 0;
-        kestrama::applyHeaderClick(list, last, 1);
-        kestrama::applyHeaderClick(list, last, 1);
+        std::optional<ListColumn> last;
+        kestrama::applyHeaderClick(list, last, ListColumn::LeftName);
+        kestrama::applyHeaderClick(list, last, ListColumn::LeftName);
         // A fill switches sorting off, adds rows, and switches it on again.
         list.setAutoSort(false);
         fill(list, {"a", "c", "b"});

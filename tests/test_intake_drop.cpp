@@ -89,7 +89,7 @@ private:
     };
     Snapshot snapshot() {
         QStringList headers;
-        for (int c = 0; c < 6; ++c) headers << list().headerText(c);
+        for (ListColumn c : kestrama::kListColumns) headers << list().headerText(c);
         return {rowPairs(),
                 headers,
                 w_.form->roots().LeftDir,
@@ -130,8 +130,8 @@ private Q_SLOTS:
 
         const QByteArray root = tree.nativeRoot() + '/';
         QCOMPARE(w_.form->roots().LeftDir, root);
-        QCOMPARE(list().headerText(0), QString::fromUtf8(root));
-        QCOMPARE(list().headerText(2), QStringLiteral("Zweiter Ordner"));
+        QCOMPARE(list().headerText(ListColumn::LeftName), QString::fromUtf8(root));
+        QCOMPARE(list().headerText(ListColumn::RightName), QStringLiteral("Zweiter Ordner"));
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"b.txt", ""}, {"Sub/a.txt", ""}}));
         const int b = rowOfLeft("b.txt");
         QCOMPARE(list().text(b, ListColumn::LeftStamp), stamp(time));
@@ -252,7 +252,8 @@ private Q_SLOTS:
         const QByteArray root = tree.nativeRoot() + '/';
         QCOMPARE(w_.form->roots().LeftDir, left ? root : QByteArray());
         QCOMPARE(w_.form->roots().RightDir, left ? QByteArray() : root);
-        QCOMPARE(list().headerText(left ? 0 : 2), QString::fromUtf8(root));
+        QCOMPARE(list().headerText(left ? ListColumn::LeftName : ListColumn::RightName),
+                 QString::fromUtf8(root));
     }
 
     void rightDropMergesByRelativePath() {
@@ -273,7 +274,8 @@ private Q_SLOTS:
 
         QCOMPARE(w_.form->roots().RightDir, rightTree.nativeRoot() + '/');
         QCOMPARE(w_.form->roots().LeftDir, leftTree.nativeRoot() + '/');
-        QCOMPARE(list().headerText(2), QString::fromUtf8(rightTree.nativeRoot() + '/'));
+        QCOMPARE(list().headerText(ListColumn::RightName),
+                 QString::fromUtf8(rightTree.nativeRoot() + '/'));
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"both", "both"},
                                                 {"Docs/Readme.TXT", "docs/README.txt"},
                                                 {"left only", ""},
@@ -355,7 +357,7 @@ private Q_SLOTS:
 
         dropFolder(leftTree.nativeRoot(), kLeftX);
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"common", ""}}));
-        QCOMPARE(list().headerText(2), QStringLiteral("Zweiter Ordner"));
+        QCOMPARE(list().headerText(ListColumn::RightName), QStringLiteral("Zweiter Ordner"));
         QCOMPARE(w_.form->roots().RightDir, second.nativeRoot() + '/');
     }
 

@@ -13,6 +13,7 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
 using kestrama::testing::ScriptedPlaces;
 using kestrama::testing::TempTree;
 
@@ -70,8 +71,8 @@ private:
         bool operator==(const Snapshot&) const = default;
     };
     Snapshot snapshot() {
-        return {w_.form->list().size(), w_.form->list().headerText(0), w_.form->roots().LeftDir,
-                kestrama::testing::panelText(w_.form.get(), 2),
+        return {w_.form->list().size(), w_.form->list().headerText(ListColumn::LeftName),
+                w_.form->roots().LeftDir, kestrama::testing::panelText(w_.form.get(), 2),
                 kestrama::testing::compareButton(w_.form.get())->isEnabled()};
     }
     void verifyIdle() {
@@ -132,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(places_->asked(), asked.isEmpty() ? QStringList() : QStringList{asked});
         QVERIFY2(w_.prompter.asked.isEmpty(), qPrintable(w_.prompter.asked.value(0).text));
         QCOMPARE(w_.form->roots().LeftDir, mounted());
-        QCOMPARE(w_.form->list().headerText(0), QString::fromUtf8(mounted()));
+        QCOMPARE(w_.form->list().headerText(ListColumn::LeftName), QString::fromUtf8(mounted()));
         QCOMPARE(w_.form->list().size(), 2);
         verifyIdle();
     }

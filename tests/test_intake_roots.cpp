@@ -16,6 +16,7 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
 using kestrama::testing::TempTree;
 using kestrama::testing::urlData;
 
@@ -132,7 +133,8 @@ private Q_SLOTS:
 
         const QByteArray root = tree.nativeRoot() + "/data/";
         QCOMPARE(left ? w_.form->roots().LeftDir : w_.form->roots().RightDir, root);
-        QCOMPARE(list().headerText(left ? 0 : 2), QString::fromUtf8(root));
+        QCOMPARE(list().headerText(left ? ListColumn::LeftName : ListColumn::RightName),
+                 QString::fromUtf8(root));
         std::set<QByteArray> names;
         for (int r = 0; r < list().size(); ++r)
             names.insert(left ? list().leftNative(r) : list().rightNative(r));

@@ -225,13 +225,13 @@ private Q_SLOTS:
         }
         // A sort by marker shuffles the rows against the order their names are stored in.
         list.setSortOrder(descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-        list.setSortColumn(int(ListColumn::Marker));
+        list.setSortColumn(ListColumn::Marker);
         list.setAutoSort(true);
         std::vector<QByteArray> names;
         names.reserve(std::size_t(list.size()));
         for (int row = 0; row < list.size(); ++row) names.push_back(list.leftNative(row));
 
-        list.setSortColumn(int(ListColumn::LeftName));
+        list.setSortColumn(ListColumn::LeftName);
 
         const std::vector<QString> expected = stableSorted(names, descending);
         for (int row = 0; row < list.size(); ++row)

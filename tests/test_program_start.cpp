@@ -10,6 +10,7 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
 using kestrama::testing::TempTree;
 
 namespace {
@@ -115,8 +116,10 @@ private Q_SLOTS:
         QVERIFY2(w_.prompter.asked.isEmpty(), qPrintable(w_.prompter.asked.value(0).text));
         QCOMPARE(w_.form->roots().LeftDir, folder(leftDir));
         QCOMPARE(w_.form->roots().RightDir, folder(rightDir));
-        QCOMPARE(w_.form->list().headerText(0), QString::fromUtf8(folder(leftDir)));
-        QCOMPARE(w_.form->list().headerText(2), QString::fromUtf8(folder(rightDir)));
+        QCOMPARE(w_.form->list().headerText(ListColumn::LeftName),
+                 QString::fromUtf8(folder(leftDir)));
+        QCOMPARE(w_.form->list().headerText(ListColumn::RightName),
+                 QString::fromUtf8(folder(rightDir)));
         QCOMPARE(w_.form->list().size(), 3);
         QCOMPARE(panel(1), "3 Dateien");
         QCOMPARE(panel(2), "Status: Eintragung der Dateien abgeschlossen.");
@@ -129,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(w_.prompter.asked.isEmpty());
         QCOMPARE(w_.form->roots().LeftDir, folder("links"));
         QCOMPARE(w_.form->roots().RightDir, QByteArray());
-        QCOMPARE(w_.form->list().headerText(2), "Zweiter Ordner");
+        QCOMPARE(w_.form->list().headerText(ListColumn::RightName), "Zweiter Ordner");
         QCOMPARE(w_.form->list().size(), 2);
         QCOMPARE(panel(1), "2 Dateien");
         QCOMPARE(panel(2), "Status: Eintragung der Dateien abgeschlossen.");

@@ -65,8 +65,9 @@ private Q_SLOTS:
         for (int i = 0; i < kManyFiles; ++i) w_->left.addFile(manyName(i), manyName(i).toUtf8());
         w_->dropLeft(w_->left.nativeRoot());
         w_->dropRight(w_->right.nativeRoot());
-        qint16 lastSortColumn = 0;
-        kestrama::applyHeaderClick(w_->list, lastSortColumn, 1);  // by the left names
+        std::optional<kestrama::ListColumn> lastSortColumn;
+        kestrama::applyHeaderClick(w_->list, lastSortColumn,
+                                   kestrama::ListColumn::LeftName);  // by the left names
         // Every other f file is equal: its row leaves the list at once, below rows whose
         // copies still wait.
         for (int row = 0; row < w_->list.size(); ++row) {

@@ -43,8 +43,7 @@ private:
 
     QStringList rowTexts(int row) {
         QStringList texts;
-        for (int c = 0; c < kestrama::kListColumnCount; ++c)
-            texts << list().text(row, ListColumn(c));
+        for (ListColumn c : kestrama::kListColumns) texts << list().text(row, c);
         return texts;
     }
 

@@ -250,9 +250,11 @@ private Q_SLOTS:
         }
         w_->dropLeft(w_->left.nativeRoot());
         w_->dropRight(rightRoot());
-        qint16 lastSortColumn = 0;
-        kestrama::applyHeaderClick(w_->list, lastSortColumn, 3);  // by the right names,
-        kestrama::applyHeaderClick(w_->list, lastSortColumn, 3);  // descending
+        std::optional<kestrama::ListColumn> lastSortColumn;
+        kestrama::applyHeaderClick(w_->list, lastSortColumn,
+                                   kestrama::ListColumn::RightName);  // by the right names,
+        kestrama::applyHeaderClick(w_->list, lastSortColumn,
+                                   kestrama::ListColumn::RightName);  // descending
         for (const QString& name : names) w_->mark(name.toUtf8(), "-->");
         w_->list.removeRowAt(w_->rowOf("f03.txt"));
         w_->right.addFile("root/f17.txt", "edited");

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "list/list_column.h"
+#include "list/side.h"
 #include "main_window/form1.h"
 #include "measure.h"
-#include "run/side.h"
 #include "support/scripted_prompter.h"
 #include "yield_recorder.h"
 

@@ -9,10 +9,10 @@
 #include "intake/dropped_paths.h"
 #include "intake/place_lookup.h"
 #include "list/comparison_list.h"
+#include "list/side.h"
 #include "platform/run_view.h"
 #include "run/root_paths.h"
 #include "run/run_guard.h"
-#include "run/side.h"
 
 class QCheckBox;
 class QLabel;

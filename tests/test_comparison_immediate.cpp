@@ -56,7 +56,7 @@ private Q_SLOTS:
         w_.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")
             ->setChecked(true);
         w_.form->findChild<QPushButton*>("Btn8")->click();
-        QCOMPARE(w_.form->list().marker(0), marker);
+        QCOMPARE(w_.form->list().text(0, ListColumn::Marker), marker);
         QCOMPARE(reports(), 1);
     }
 
@@ -77,7 +77,7 @@ private Q_SLOTS:
         kestrama::testing::dropOn(listViewport(), *kestrama::testing::urlData({left_.nativeRoot()}),
                                   10);
         QCOMPARE(reports(), 0);  // never after a left drop
-        QCOMPARE(w_.form->list().marker(0), QString());
+        QCOMPARE(w_.form->list().text(0, ListColumn::Marker), QString());
 
         kestrama::testing::dropOn(listViewport(),
                                   *kestrama::testing::urlData({right_.nativeRoot()}), 300);
@@ -101,3 +101,5 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(ImmediateComparisonTest);
 
 #include "test_comparison_immediate.moc"
+
+using kestrama::ListColumn;

@@ -32,7 +32,7 @@ QStringList column(const ComparisonList& list, ListColumn c) {
 void fill(ComparisonList& list, const QStringList& left, const QStringList& markers = {}) {
     for (int i = 0; i < left.size(); ++i) {
         list.appendRow(left[i].toUtf8());
-        if (i < markers.size()) list.setMarker(i, markers[i]);
+        if (i < markers.size()) list.setText(i, ListColumn::Marker, markers[i]);
     }
 }
 
@@ -57,7 +57,7 @@ void fillHardRows(ComparisonList& list) {
         QByteArray name;
         for (int n = int(random() % 6); n > 0; --n) name += pieces[random() % std::size(pieces)];
         list.appendRow(name);
-        list.setMarker(row, QString::number(row));
+        list.setText(row, ListColumn::Marker, QString::number(row));
         list.setText(row, ListColumn::LeftStamp, QString::fromLatin1(stamps[random() % 8]));
     }
 }
@@ -66,7 +66,7 @@ void fillHardRows(ComparisonList& list) {
 QStringList referenceOrder(const ComparisonList& list, ListColumn c, bool descending) {
     std::vector<QByteArray> folded, exact;
     for (int row = 0; row < list.size(); ++row) {
-        exact.push_back(c == ListColumn::LeftName ? list.leftNative(row)
+        exact.push_back(c == ListColumn::LeftName ? list.name(row, Side::Left)
                                                   : list.text(row, c).toLatin1());
         folded.push_back(c == ListColumn::LeftName
                              ? kestrama::displayName(exact.back()).toCaseFolded().toUtf8()
@@ -80,7 +80,7 @@ QStringList referenceOrder(const ComparisonList& list, ListColumn c, bool descen
         return exact[a] < exact[b];
     });
     QStringList markers;
-    for (int row : rows) markers << list.marker(row);
+    for (int row : rows) markers << list.text(row, ListColumn::Marker);
     return markers;
 }
 
@@ -97,7 +97,7 @@ private Q_SLOTS:
         list.insertRow(0, "first");
         list.setText(0, ListColumn::RightName, QStringLiteral("FIRST"));
         list.setText(0, ListColumn::LeftStamp, QStringLiteral("2001.03.05 21:07:04"));
-        list.setMarker(1, QStringLiteral("XX"));
+        list.setText(1, ListColumn::Marker, QStringLiteral("XX"));
         QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"first", "a/b.txt"}));
         QCOMPARE(list.text(0, ListColumn::RightName), QStringLiteral("FIRST"));
         QCOMPARE(list.text(0, ListColumn::LeftStamp), QStringLiteral("2001.03.05 21:07:04"));
@@ -128,7 +128,7 @@ private Q_SLOTS:
         for (const QString& text : texts) {
             list.appendRow("r");
             list.setText(list.size() - 1, ListColumn::LeftStamp, text);
-            list.setRightStamp(list.size() - 1, kestrama::StampText::fromString(text));
+            list.setStamp(list.size() - 1, Side::Right, kestrama::StampText::fromString(text));
         }
         QCOMPARE(column(list, ListColumn::LeftStamp), texts);
         QCOMPARE(column(list, ListColumn::RightStamp), texts);
@@ -138,7 +138,7 @@ private Q_SLOTS:
         ComparisonList list;
         const QByteArray native("caf\xe9.txt");
         list.appendRow(native);
-        QCOMPARE(list.leftNative(0), native);
+        QCOMPARE(list.name(0, Side::Left), native);
         QVERIFY(list.text(0, ListColumn::LeftName).contains(QChar::ReplacementCharacter));
     }
 
@@ -221,7 +221,7 @@ private Q_SLOTS:
                                  "2001.06.15 14:03:05", "2001.06.15 14:03:04"};
         for (int row = 0; row < stamps.size(); ++row) {
             list.appendRow(QByteArray::number(row));
-            list.setMarker(row, QString::number(row));
+            list.setText(row, ListColumn::Marker, QString::number(row));
             list.setText(row, ListColumn::LeftStamp, stamps[row]);
         }
         list.setSortColumn(ListColumn::LeftStamp);
@@ -248,8 +248,8 @@ private Q_SLOTS:
         fill(list, {"a", "b", "c"});
         list.setSortColumn(ListColumn::Marker);
         list.setAutoSort(true);
-        list.setMarker(0, QStringLiteral("zz"));
-        list.setMarker(2, QStringLiteral("aa"));
+        list.setText(0, ListColumn::Marker, QStringLiteral("zz"));
+        list.setText(2, ListColumn::Marker, QStringLiteral("aa"));
         QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"a", "b", "c"}));
     }
 
@@ -345,10 +345,10 @@ private Q_SLOTS:
         // A later batch tells the views only of the rows that changed.
         QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
         list.beginBatch();
-        list.setMarker(40, "=");
-        list.setMarker(42, "<>");
+        list.setText(40, ListColumn::Marker, "=");
+        list.setText(42, ListColumn::Marker, "<>");
         list.appendRow("new");
-        list.setMarker(100, "?");
+        list.setText(100, ListColumn::Marker, "?");
         list.publishChanges();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toModelIndex().row(), 40);
@@ -391,3 +391,5 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(ComparisonListTest);
 
 #include "test_comparison_list.moc"
+
+using kestrama::Side;

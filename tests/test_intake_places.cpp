@@ -72,7 +72,7 @@ private:
     };
     Snapshot snapshot() {
         return {w_.form->list().size(), w_.form->list().headerText(ListColumn::LeftName),
-                w_.form->roots().LeftDir, kestrama::testing::panelText(w_.form.get(), 2),
+                w_.form->roots().root(Side::Left), kestrama::testing::panelText(w_.form.get(), 2),
                 kestrama::testing::compareButton(w_.form.get())->isEnabled()};
     }
     void verifyIdle() {
@@ -132,7 +132,7 @@ private Q_SLOTS:
 
         QCOMPARE(places_->asked(), asked.isEmpty() ? QStringList() : QStringList{asked});
         QVERIFY2(w_.prompter.asked.isEmpty(), qPrintable(w_.prompter.asked.value(0).text));
-        QCOMPARE(w_.form->roots().LeftDir, mounted());
+        QCOMPARE(w_.form->roots().root(Side::Left), mounted());
         QCOMPARE(w_.form->list().headerText(ListColumn::LeftName), QString::fromUtf8(mounted()));
         QCOMPARE(w_.form->list().size(), 2);
         verifyIdle();
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(w_.prompter.asked.size(), 1);
         QCOMPARE(w_.prompter.asked.first().text,
                  "Bitte nur Verzeichnisse (keine Einzeldateien) in die Liste ziehen!");
-        QCOMPARE(w_.form->roots().LeftDir, QByteArray());
+        QCOMPARE(w_.form->roots().root(Side::Left), QByteArray());
     }
 
     // A drag without any URL cannot bring a folder: the cursor says no, and the drop that
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(places_->asked(), QStringList{"sftp://nas/fotos"});
         QCOMPARE(w_.prompter.asked.size(), 1);
         QCOMPARE(w_.prompter.asked.first().text, unreachableText("sftp://nas/fotos"));
-        QCOMPARE(w_.form->roots().LeftDir, QByteArray());
+        QCOMPARE(w_.form->roots().root(Side::Left), QByteArray());
         verifyIdle();
     }
 
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(w_.yield.waits, 3);
         QVERIFY(!w_.form->isVisible());
         QVERIFY(w_.prompter.asked.isEmpty());
-        QCOMPARE(w_.form->roots().LeftDir, QByteArray());
+        QCOMPARE(w_.form->roots().root(Side::Left), QByteArray());
         verifyIdle();
     }
 };
@@ -267,3 +267,5 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(PlaceDropTest);
 
 #include "test_intake_places.moc"
+
+using kestrama::Side;

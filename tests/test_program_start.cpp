@@ -114,8 +114,8 @@ private Q_SLOTS:
         waitForDrops();
 
         QVERIFY2(w_.prompter.asked.isEmpty(), qPrintable(w_.prompter.asked.value(0).text));
-        QCOMPARE(w_.form->roots().LeftDir, folder(leftDir));
-        QCOMPARE(w_.form->roots().RightDir, folder(rightDir));
+        QCOMPARE(w_.form->roots().root(Side::Left), folder(leftDir));
+        QCOMPARE(w_.form->roots().root(Side::Right), folder(rightDir));
         QCOMPARE(w_.form->list().headerText(ListColumn::LeftName),
                  QString::fromUtf8(folder(leftDir)));
         QCOMPARE(w_.form->list().headerText(ListColumn::RightName),
@@ -130,8 +130,8 @@ private Q_SLOTS:
         start({"links"});
         waitForDrops();
         QVERIFY(w_.prompter.asked.isEmpty());
-        QCOMPARE(w_.form->roots().LeftDir, folder("links"));
-        QCOMPARE(w_.form->roots().RightDir, QByteArray());
+        QCOMPARE(w_.form->roots().root(Side::Left), folder("links"));
+        QCOMPARE(w_.form->roots().root(Side::Right), QByteArray());
         QCOMPARE(w_.form->list().headerText(ListColumn::RightName), "Zweiter Ordner");
         QCOMPARE(w_.form->list().size(), 2);
         QCOMPARE(panel(1), "2 Dateien");
@@ -164,8 +164,8 @@ private Q_SLOTS:
         QCOMPARE(box.buttons, kestrama::MessageButtons::Ok);
         QCOMPARE(box.icon, kestrama::MessageIcon::None);
         QCOMPARE(box.title, "Kestrama");
-        QCOMPARE(w_.form->roots().LeftDir, leftDir);
-        QCOMPARE(w_.form->roots().RightDir, rightDir);
+        QCOMPARE(w_.form->roots().root(Side::Left), leftDir);
+        QCOMPARE(w_.form->roots().root(Side::Right), rightDir);
         QVERIFY(kestrama::testing::compareButton(w_.form.get())->isEnabled());
     }
 
@@ -204,8 +204,8 @@ private Q_SLOTS:
                                           box +
                                           "\rBitte den Ort zuerst im Dateimanager öffnen und "
                                           "erneut ziehen."});
-        QCOMPARE(w_.form->roots().LeftDir, leftDir);
-        QCOMPARE(w_.form->roots().RightDir, rightDir);
+        QCOMPARE(w_.form->roots().root(Side::Left), leftDir);
+        QCOMPARE(w_.form->roots().root(Side::Right), rightDir);
     }
 
     // With the immediate start switched on, the comparison follows the right folder.
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(w_.prompter.asked.first().text.startsWith("Ergebnis des Binärvergleichs"));
         QStringList markers;
         for (int row = 0; row < w_.form->list().size(); ++row)
-            markers << w_.form->list().marker(row);
+            markers << w_.form->list().text(row, ListColumn::Marker);
         markers.sort();
         QCOMPARE(markers, QStringList({"=", "?", "?"}));
     }
@@ -254,3 +254,5 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(ProgramStartTest);
 
 #include "test_program_start.moc"
+
+using kestrama::Side;

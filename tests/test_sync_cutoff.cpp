@@ -173,7 +173,7 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(R("root/big.bin")));
         }
         QCOMPARE(w_->list.size(), 1);
-        QCOMPARE(w_->list.marker(0), QStringLiteral("-->"));
+        QCOMPARE(w_->list.text(0, ListColumn::Marker), QStringLiteral("-->"));
         QCOMPARE(w_->view.panels[2], QStringLiteral("Status: Datenabgleich beendet."));
         QVERIFY(w_->view.compareButtonEnabled);
         QCOMPARE(w_->view.progressBarValue(), 0);
@@ -182,3 +182,5 @@ private Q_SLOTS:
 
 KESTRAMA_REGISTER_TEST(SyncCutOffTest);
 #include "test_sync_cutoff.moc"
+
+using kestrama::ListColumn;

@@ -171,7 +171,7 @@ private:
         for (const Row& row : rows) {
             const int at = f.rowOf(QFile::encodeName(row.name));
             QVERIFY2(at >= 0, qPrintable("no row " + row.name));
-            f.list.setMarker(at, row.marker);
+            f.list.setText(at, ListColumn::Marker, row.marker);
         }
     }
 
@@ -273,7 +273,8 @@ private Q_SLOTS:
             for (const QString& name : late) {
                 faults.check(contentsOf(right + '/' + name) == "von anderswo", name + " replaced");
                 const int row = f.rowOf(QFile::encodeName(name));
-                faults.check(row >= 0 && f.list.marker(row) == "-->", name + "'s row is gone");
+                faults.check(row >= 0 && f.list.text(row, ListColumn::Marker) == "-->",
+                             name + "'s row is gone");
             }
             faults.check(f.list.size() == 2, QStringLiteral("%1 rows stay").arg(f.list.size()));
             faults.check(contentsOf(right + "/neu/frei.txt") == "frei", "neu/frei.txt not copied");
@@ -286,3 +287,5 @@ private Q_SLOTS:
 
 KESTRAMA_REGISTER_TEST(SyncMountsTest);
 #include "test_sync_mounts.moc"
+
+using kestrama::ListColumn;

@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(f_->boxes()[0].text,
                  syncBoxText(copyDetail(L("sub/a.txt"), R("sub/a.txt")), kNoPermissionReason));
         QCOMPARE(f_->list.size(), 1);
-        QCOMPARE(f_->list.marker(0), QStringLiteral("-->"));
+        QCOMPARE(f_->list.text(0, ListColumn::Marker), QStringLiteral("-->"));
         if (targetNamed)
             QCOMPARE(f_->right.contents("sub/a.txt"), QByteArray("old"));
         else
@@ -152,3 +152,5 @@ private Q_SLOTS:
 
 KESTRAMA_REGISTER_TEST(SyncPermissionsTest);
 #include "test_sync_permissions.moc"
+
+using kestrama::ListColumn;

@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(w_->boxes()[0].buttons, kestrama::MessageButtons::AbortRetryIgnore);
         QCOMPARE(w_->boxes()[0].title, QStringLiteral("Kestrama"));
         // Ignored: the row stays; nothing was touched.
-        QCOMPARE(w_->list.marker(w_->rowOf(name)), marker);
+        QCOMPARE(w_->list.text(w_->rowOf(name), ListColumn::Marker), marker);
         QCOMPARE(w_->left.contents("a.txt"), leftBefore);
         QCOMPARE(w_->right.contents("root/a.txt"), rightBefore);
         QVERIFY(!QFileInfo::exists(R("root/new")));
@@ -425,3 +425,5 @@ private Q_SLOTS:
 
 KESTRAMA_REGISTER_TEST(SyncTrustTest);
 #include "test_sync_trust.moc"
+
+using kestrama::ListColumn;

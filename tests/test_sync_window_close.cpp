@@ -37,10 +37,12 @@ private Q_SLOTS:
         QCOMPARE(right.contents("big.bin"), QByteArray("the old target"));
         QCOMPARE(QDir(right.root()).entryList({".*"}, QDir::Hidden | QDir::Files), QStringList());
         QCOMPARE(w_.form->list().size(), 1);
-        QCOMPARE(w_.form->list().marker(0), QStringLiteral("-->"));
+        QCOMPARE(w_.form->list().text(0, ListColumn::Marker), QStringLiteral("-->"));
         QVERIFY(!w_.form->runGuard().isBusy());
     }
 };
 
 KESTRAMA_REGISTER_TEST(SyncWindowCloseTest);
 #include "test_sync_window_close.moc"
+
+using kestrama::ListColumn;

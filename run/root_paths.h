@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <utility>
 #include <vector>
 
 #include "list/side.h"
@@ -12,8 +13,14 @@ namespace kestrama {
 // that side, never cleared. A full path is the root followed directly by a relative name.
 // Beside each, the identity of the folder the drop found there, so that the run never works
 // below a path that has become another folder (an unmounted disk's empty mount point).
-class RootPaths {
-public:
+struct RootPaths {
+    RootPaths() = default;
+    // A pair given by its paths alone: no identities, no leftovers.
+    RootPaths(QByteArray left, QByteArray right) {
+        sides_[Side::Left].dir = std::move(left);
+        sides_[Side::Right].dir = std::move(right);
+    }
+
     QByteArray& root(Side side) { return sides_[side].dir; }
     const QByteArray& root(Side side) const { return sides_[side].dir; }
     FileIdentity& identity(Side side) { return sides_[side].identity; }

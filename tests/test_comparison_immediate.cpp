@@ -11,6 +11,7 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
 using kestrama::testing::TempTree;
 
 // How the window starts a comparison: the compare button in the selected mode, and by
@@ -101,5 +102,3 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(ImmediateComparisonTest);
 
 #include "test_comparison_immediate.moc"
-
-using kestrama::ListColumn;

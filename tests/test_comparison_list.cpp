@@ -12,6 +12,7 @@
 
 using kestrama::ComparisonList;
 using kestrama::ListColumn;
+using kestrama::Side;
 
 namespace {
 
@@ -391,5 +392,3 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(ComparisonListTest);
 
 #include "test_comparison_list.moc"
-
-using kestrama::Side;

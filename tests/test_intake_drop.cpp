@@ -22,6 +22,7 @@
 #include "support/window_fixture.h"
 
 using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::TempTree;
 using kestrama::testing::urlData;
 
@@ -589,5 +590,3 @@ private:
 KESTRAMA_REGISTER_TEST(FolderDropTest);
 
 #include "test_intake_drop.moc"
-
-using kestrama::Side;

@@ -11,6 +11,8 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::RealMount;
 using kestrama::testing::TempTree;
 
@@ -74,6 +76,3 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(IntakeKioFuseTest);
 
 #include "test_intake_kio_fuse.moc"
-
-using kestrama::ListColumn;
-using kestrama::Side;

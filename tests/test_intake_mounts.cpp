@@ -16,6 +16,8 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::RealMount;
 using kestrama::testing::TempTree;
 
@@ -128,6 +130,3 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(IntakeMountsTest);
 
 #include "test_intake_mounts.moc"
-
-using kestrama::ListColumn;
-using kestrama::Side;

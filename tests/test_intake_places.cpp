@@ -14,6 +14,7 @@
 #include "support/window_fixture.h"
 
 using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::ScriptedPlaces;
 using kestrama::testing::TempTree;
 
@@ -267,5 +268,3 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(PlaceDropTest);
 
 #include "test_intake_places.moc"
-
-using kestrama::Side;

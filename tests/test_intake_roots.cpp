@@ -17,6 +17,7 @@
 #include "support/window_fixture.h"
 
 using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::TempTree;
 using kestrama::testing::urlData;
 
@@ -234,5 +235,3 @@ private:
 KESTRAMA_REGISTER_TEST(DroppedRootTest);
 
 #include "test_intake_roots.moc"
-
-using kestrama::Side;

@@ -16,6 +16,7 @@
 using kestrama::ComparisonList;
 using kestrama::ListColumn;
 using kestrama::ListTuning;
+using kestrama::Side;
 using kestrama::testing::RunFixture;
 
 namespace {
@@ -247,5 +248,3 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(ListTuningTest);
 
 #include "test_list_tuning.moc"
-
-using kestrama::Side;

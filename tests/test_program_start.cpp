@@ -11,6 +11,7 @@
 #include "support/window_fixture.h"
 
 using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::TempTree;
 
 namespace {
@@ -254,5 +255,3 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(ProgramStartTest);
 
 #include "test_program_start.moc"
-
-using kestrama::Side;

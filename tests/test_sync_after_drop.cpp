@@ -11,6 +11,7 @@
 #include "support/test_registry.h"
 
 using kestrama::CopyCheckpoint;
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
 using kestrama::testing::deleteDetail;
@@ -202,5 +203,3 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(SyncAfterDropTest);
 
 #include "test_sync_after_drop.moc"
-
-using kestrama::ListColumn;

@@ -12,6 +12,7 @@
 #include "support/test_registry.h"
 
 using kestrama::CopyCheckpoint;
+using kestrama::ListColumn;
 using kestrama::Pace;
 using kestrama::testing::FileCall;
 using kestrama::testing::hiddenFiles;
@@ -182,5 +183,3 @@ private Q_SLOTS:
 
 KESTRAMA_REGISTER_TEST(SyncCutOffTest);
 #include "test_sync_cutoff.moc"
-
-using kestrama::ListColumn;

@@ -10,7 +10,9 @@
 #include "sync/copy_batch.h"
 
 using kestrama::CopyBatch;
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
+using kestrama::Side;
 using kestrama::testing::copyDetail;
 using kestrama::testing::hiddenFiles;
 using kestrama::testing::kChangedReason;
@@ -140,6 +142,3 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(SyncGroupsTest);
 
 #include "test_sync_groups.moc"
-
-using kestrama::ListColumn;
-using kestrama::Side;

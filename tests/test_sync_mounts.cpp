@@ -15,6 +15,7 @@
 #include "support/sync_fixture.h"
 #include "support/test_registry.h"
 
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
 using kestrama::testing::RealMount;
 using kestrama::testing::SyncFixture;
@@ -287,5 +288,3 @@ private Q_SLOTS:
 
 KESTRAMA_REGISTER_TEST(SyncMountsTest);
 #include "test_sync_mounts.moc"
-
-using kestrama::ListColumn;

@@ -12,6 +12,7 @@
 #include "support/test_registry.h"
 
 using kestrama::CopyCheckpoint;
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
 using kestrama::testing::FileCall;
@@ -152,5 +153,3 @@ private Q_SLOTS:
 
 KESTRAMA_REGISTER_TEST(SyncPermissionsTest);
 #include "test_sync_permissions.moc"
-
-using kestrama::ListColumn;

@@ -15,7 +15,9 @@
 #include "support/sync_fixture.h"
 #include "support/test_registry.h"
 
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
+using kestrama::Side;
 using kestrama::testing::copyDetail;
 using kestrama::testing::deleteDetail;
 using kestrama::testing::FileCall;
@@ -562,6 +564,3 @@ private Q_SLOTS:
 
 KESTRAMA_REGISTER_TEST(SyncRunTest);
 #include "test_sync_run.moc"
-
-using kestrama::ListColumn;
-using kestrama::Side;

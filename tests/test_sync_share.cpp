@@ -7,8 +7,10 @@
 #include "support/test_registry.h"
 #include "sync/abgleichen.h"
 
+using kestrama::ListColumn;
 using kestrama::Marker;
 using kestrama::MessageAnswer;
+using kestrama::Side;
 using kestrama::testing::SyncFixture;
 
 namespace {
@@ -208,6 +210,3 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(SyncShareTest);
 
 #include "test_sync_share.moc"
-
-using kestrama::ListColumn;
-using kestrama::Side;

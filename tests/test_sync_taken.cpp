@@ -11,6 +11,7 @@
 
 using kestrama::Marker;
 using kestrama::MessageAnswer;
+using kestrama::Side;
 using kestrama::testing::SyncFixture;
 
 namespace {
@@ -149,5 +150,3 @@ private Q_SLOTS:
 KESTRAMA_REGISTER_TEST(SyncTakenTest);
 
 #include "test_sync_taken.moc"
-
-using kestrama::Side;

@@ -16,6 +16,7 @@
 #include "support/sync_fixture.h"
 #include "support/test_registry.h"
 
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
 using kestrama::testing::deleteDetail;
@@ -425,5 +426,3 @@ private Q_SLOTS:
 
 KESTRAMA_REGISTER_TEST(SyncTrustTest);
 #include "test_sync_trust.moc"
-
-using kestrama::ListColumn;

@@ -9,6 +9,8 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
+
 // Closing the window during a large copy ends the program as "&Ende" does: the copy is given
 // up cleanly and the old target stays as it was.
 class SyncWindowCloseTest : public QObject {
@@ -44,5 +46,3 @@ private Q_SLOTS:
 
 KESTRAMA_REGISTER_TEST(SyncWindowCloseTest);
 #include "test_sync_window_close.moc"
-
-using kestrama::ListColumn;

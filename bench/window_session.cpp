@@ -67,8 +67,8 @@ double WindowSession::synchronise() {
     return seconds;
 }
 
-double WindowSession::clickHeader(int n) {
-    return timed([&] { form_->Liste_ColumnClick(n); });
+double WindowSession::clickHeader(kestrama::ListColumn column) {
+    return timed([&] { form_->Liste_ColumnClick(column); });
 }
 
 QString WindowSession::lastBoxText() const {

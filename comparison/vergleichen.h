@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/compare_mode.h"
+#include "run/compare_mode.h"
 
 namespace kestrama {
 

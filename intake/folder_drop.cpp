@@ -116,22 +116,19 @@ void takeRoot(RunContext& ctx, const QByteArray& folder, Side side) {
     ComparisonList& list = ctx.list;
     // Which folder was dropped: the run refuses to work below a path that is another by then.
     const FileIdentity identity = identityOfRoot(ctx, folder);
+    ctx.roots.root(side) = folder;
+    ctx.roots.identity(side) = identity;
+    ctx.roots.leftovers(side).clear();
     if (side == Side::Left) {
-        ctx.roots.LeftDir = folder;
-        ctx.roots.LeftDirIdentity = identity;
-        ctx.roots.LeftDirLeftovers.clear();
-        list.setHeaderText(int(ListColumn::LeftName), displayName(folder));
-        list.setHeaderText(int(ListColumn::RightName), QStringLiteral("Zweiter Ordner"));
+        list.setHeaderText(ListColumn::LeftName, displayName(folder));
+        list.setHeaderText(ListColumn::RightName, QStringLiteral("Zweiter Ordner"));
         list.clear();
         return;
     }
-    ctx.roots.RightDir = folder;
-    ctx.roots.RightDirIdentity = identity;
-    ctx.roots.RightDirLeftovers.clear();
-    list.setHeaderText(int(ListColumn::RightName), displayName(folder));
+    list.setHeaderText(ListColumn::RightName, displayName(folder));
     for (int row = 0; row < list.size(); ++row) {
-        list.setRightNative(row, QByteArray());
-        list.setMarker(row, QString());
+        list.setName(row, Side::Right, QByteArray());
+        list.setMarker(row, Marker::Empty);
     }
 }
 
@@ -163,8 +160,7 @@ FillEnd scanAndFill(RunContext& ctx, const QByteArray& folder, Side side) {
     common::SetStatus(ctx.view, 2,
                       QStringLiteral("Eintragung der Dateien in die Vergleichsliste läuft ..."));
     const int prefixLength = int(folder.size());
-    std::vector<QByteArray>& leftovers =
-        side == Side::Left ? ctx.roots.LeftDirLeftovers : ctx.roots.RightDirLeftovers;
+    std::vector<QByteArray>& leftovers = ctx.roots.leftovers(side);
     for (const QByteArray& found : scan->withLeftovers)
         leftovers.push_back(found.mid(prefixLength));
     const bool filled = side == Side::Left ? fillLeft(ctx, *scan, prefixLength, filter)

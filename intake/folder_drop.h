@@ -4,7 +4,7 @@
 
 #include "intake/dropped_paths.h"
 #include "intake/place_lookup.h"
-#include "run/side.h"
+#include "list/side.h"
 
 class QMimeData;
 

@@ -29,6 +29,7 @@
 #include "shell/quensammlung.h"
 #include "sync/abgleichen.h"
 #include "sync/row_action_menu.h"
+#include "sync/synchronisation_allowed.h"
 #include "widgets/clickable_image.h"
 
 static void initResources() {
@@ -42,8 +43,13 @@ constexpr QSize kClientSize(573, 403);
 
 // The comparison mode an option selects.
 constexpr kestrama::CompareMode modeOf(Form1::CompModeOptIndex option) {
-    return option == Form1::CompModeOptIndex::Binary ? kestrama::CompareMode::Binary
-                                                     : kestrama::CompareMode::Age;
+    switch (option) {
+        case Form1::CompModeOptIndex::Binary:
+            return kestrama::CompareMode::Binary;
+        case Form1::CompModeOptIndex::Age:
+            return kestrama::CompareMode::Age;
+    }
+    return kestrama::CompareMode::Binary;
 }
 
 template <typename Service, typename Real>
@@ -238,7 +244,7 @@ void Form1::connectEvents() {
     Liste->setDropGate([this] { return !guard_.isBusy(); });
     Liste->setCatchUp([this] { list_.publishChanges(); });
     connect(Liste, &kestrama::ListeView::headerClicked, this,
-            [this](int n) { Liste_ColumnClick(n); });
+            [this](kestrama::ListColumn column) { Liste_ColumnClick(column); });
     connect(Liste, &kestrama::ListeView::rowClicked, this,
             [this](int row) { Liste_ItemClick(row); });
     connect(Liste, &kestrama::ListeView::rowMenuRequested, this, [this](const QPoint& pos) {
@@ -301,9 +307,9 @@ void Form1::Image2_Click() {
     QUENSAMMLUNG::OpenMagazinePage(*shell_);
 }
 
-void Form1::Liste_ColumnClick(int n) {
+void Form1::Liste_ColumnClick(kestrama::ListColumn column) {
     if (guard_.isBusy()) return;  // a re-sort would move rows under the run
-    kestrama::applyHeaderClick(list_, LastSortColumn, n);
+    kestrama::applyHeaderClick(list_, LastSortColumn, column);
 }
 
 void Form1::Liste_ItemClick(int row) {
@@ -398,6 +404,8 @@ int Form1::immediateStartCheckValue() const {
 }
 
 kestrama::CompareMode Form1::selectedCompareMode() const {
-    return modeOption(CompModeOptIndex::Binary)->isChecked() ? kestrama::CompareMode::Binary
-                                                             : kestrama::CompareMode::Age;
+    const CompModeOptIndex option = modeOption(CompModeOptIndex::Binary)->isChecked()
+                                        ? CompModeOptIndex::Binary
+                                        : CompModeOptIndex::Age;
+    return modeOf(option);
 }

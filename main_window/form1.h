@@ -4,14 +4,15 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "intake/dropped_paths.h"
 #include "intake/place_lookup.h"
 #include "list/comparison_list.h"
+#include "list/side.h"
 #include "platform/run_view.h"
 #include "run/root_paths.h"
 #include "run/run_guard.h"
-#include "run/side.h"
 
 class QCheckBox;
 class QLabel;
@@ -72,7 +73,7 @@ public:
     void CompModeOpt_Click(CompModeOptIndex index);
     void ToolTipCheck_Click();
     void Image2_Click();
-    void Liste_ColumnClick(int n);
+    void Liste_ColumnClick(kestrama::ListColumn column);
     void Liste_ItemClick(int row);
     // x is the drop position in the list's viewport; it tells the side.
     void Liste_OLEDragDrop(const QMimeData& data, int x);
@@ -91,7 +92,7 @@ public:
     kestrama::RunGuard& runGuard() { return guard_; }
     kestrama::RootPaths& roots() { return roots_; }
     kestrama::RunContext runContext();
-    qint16 lastSortColumn() const { return LastSortColumn; }
+    std::optional<kestrama::ListColumn> lastSortColumn() const { return LastSortColumn; }
 
     // kestrama::RunView
     void setPanelText(int panel, const QString& text) override;
@@ -144,7 +145,7 @@ private:
     kestrama::ComparisonList list_;
     kestrama::RunGuard guard_;
     kestrama::RootPaths roots_;
-    qint16 LastSortColumn = 0;
+    std::optional<kestrama::ListColumn> LastSortColumn;
 
     // Controls; the indexed arrays are indexed by their design index.
     kestrama::ListeView* Liste = nullptr;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/compare_mode.h"
+#include "run/compare_mode.h"
 
 namespace kestrama {
 

@@ -11,6 +11,7 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
 using kestrama::testing::TempTree;
 
 // How the window starts a comparison: the compare button in the selected mode, and by
@@ -56,7 +57,7 @@ private Q_SLOTS:
         w_.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")
             ->setChecked(true);
         w_.form->findChild<QPushButton*>("Btn8")->click();
-        QCOMPARE(w_.form->list().marker(0), marker);
+        QCOMPARE(w_.form->list().text(0, ListColumn::Marker), marker);
         QCOMPARE(reports(), 1);
     }
 
@@ -77,7 +78,7 @@ private Q_SLOTS:
         kestrama::testing::dropOn(listViewport(), *kestrama::testing::urlData({left_.nativeRoot()}),
                                   10);
         QCOMPARE(reports(), 0);  // never after a left drop
-        QCOMPARE(w_.form->list().marker(0), QString());
+        QCOMPARE(w_.form->list().text(0, ListColumn::Marker), QString());
 
         kestrama::testing::dropOn(listViewport(),
                                   *kestrama::testing::urlData({right_.nativeRoot()}), 300);

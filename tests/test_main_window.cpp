@@ -184,14 +184,14 @@ private Q_SLOTS:
         w_.form->InitListe();  // on an empty list: nothing happens
         QCOMPARE(w_.form->list().size(), 0);
         w_.form->list().appendRow("a");
-        w_.form->list().setHeaderText(0, QStringLiteral("/left/"));
-        w_.form->Liste_ColumnClick(3);
+        w_.form->list().setHeaderText(ListColumn::LeftName, QStringLiteral("/left/"));
+        w_.form->Liste_ColumnClick(ListColumn::RightName);
         w_.form->InitListe();
         QCOMPARE(w_.form->list().size(), 0);
-        QCOMPARE(w_.form->list().headerText(0), QStringLiteral("/left/"));
-        QCOMPARE(w_.form->list().sortColumn(), 2);
+        QCOMPARE(w_.form->list().headerText(ListColumn::LeftName), QStringLiteral("/left/"));
+        QCOMPARE(w_.form->list().sortColumn(), ListColumn::RightName);
         QVERIFY(w_.form->list().autoSort());
-        QCOMPARE(w_.form->lastSortColumn(), qint16(3));
+        QVERIFY(w_.form->lastSortColumn() == ListColumn::RightName);
     }
 
     void headerClickReachesTheListOnlyThroughTheHandler() {
@@ -210,7 +210,7 @@ private Q_SLOTS:
                                     : QString();
         };
         QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {}, header1);
-        QCOMPARE(w_.form->lastSortColumn(), qint16(1));
+        QVERIFY(w_.form->lastSortColumn() == ListColumn::LeftName);
         QCOMPARE(list.text(0, ListColumn::LeftName), QStringLiteral("a"));
         QCOMPARE(selected(), QStringLiteral("b"));
         QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {}, header1);
@@ -221,8 +221,8 @@ private Q_SLOTS:
 
     void headerClickIgnoredDuringARun() {
         kestrama::RunGuard::Scope run(w_.form->runGuard());
-        w_.form->Liste_ColumnClick(3);
-        QCOMPARE(w_.form->lastSortColumn(), qint16(0));
+        w_.form->Liste_ColumnClick(ListColumn::RightName);
+        QVERIFY(!w_.form->lastSortColumn());
         QVERIFY(!w_.form->list().autoSort());
     }
 

@@ -12,6 +12,7 @@
 #include "support/test_registry.h"
 
 using kestrama::CopyCheckpoint;
+using kestrama::ListColumn;
 using kestrama::Pace;
 using kestrama::testing::FileCall;
 using kestrama::testing::hiddenFiles;
@@ -173,7 +174,7 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(R("root/big.bin")));
         }
         QCOMPARE(w_->list.size(), 1);
-        QCOMPARE(w_->list.marker(0), QStringLiteral("-->"));
+        QCOMPARE(w_->list.text(0, ListColumn::Marker), QStringLiteral("-->"));
         QCOMPARE(w_->view.panels[2], QStringLiteral("Status: Datenabgleich beendet."));
         QVERIFY(w_->view.compareButtonEnabled);
         QCOMPARE(w_->view.progressBarValue(), 0);

@@ -43,8 +43,7 @@ private:
 
     QStringList rowTexts(int row) {
         QStringList texts;
-        for (int c = 0; c < kestrama::kListColumnCount; ++c)
-            texts << list().text(row, ListColumn(c));
+        for (ListColumn c : kestrama::kListColumns) texts << list().text(row, c);
         return texts;
     }
 
@@ -163,8 +162,8 @@ private Q_SLOTS:
         }
         QVERIFY(menuOpened_);
         const int chosenRow = keyboard ? 1 : 0;
-        QCOMPARE(list().marker(chosenRow), QStringLiteral("<-X"));
-        QCOMPARE(list().marker(1 - chosenRow), QStringLiteral("="));
+        QCOMPARE(list().text(chosenRow, ListColumn::Marker), QStringLiteral("<-X"));
+        QCOMPARE(list().text(1 - chosenRow, ListColumn::Marker), QStringLiteral("="));
     }
 
     // The menu stays usable during the run's yields, and a row still to come is carried
@@ -212,11 +211,11 @@ private Q_SLOTS:
         QVERIFY(menuOpened_);
         QCOMPARE(note, QStringLiteral("Wird gerade abgeglichen: Aktion nicht mehr änderbar"));
         QVERIFY(!itemEnabled);
-        QCOMPARE(list().marker(1), QStringLiteral("-->"));
+        QCOMPARE(list().text(1, ListColumn::Marker), QStringLiteral("-->"));
 
         choose(2);
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
-        QCOMPARE(list().marker(0), QStringLiteral("<--"));
+        QCOMPARE(list().text(0, ListColumn::Marker), QStringLiteral("<--"));
         QCOMPARE(menu()->actions().size(), 10);  // the note goes with the menu
     }
 
@@ -243,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(menuOpened_);
         QCOMPARE(list().size(), 1);
         QCOMPARE(list().text(0, ListColumn::LeftName), QStringLiteral("kept.txt"));
-        QCOMPARE(list().marker(0), QStringLiteral("<-X"));
+        QCOMPARE(list().text(0, ListColumn::Marker), QStringLiteral("<-X"));
     }
 };
 

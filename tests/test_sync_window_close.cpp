@@ -9,6 +9,8 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
+
 // Closing the window during a large copy ends the program as "&Ende" does: the copy is given
 // up cleanly and the old target stays as it was.
 class SyncWindowCloseTest : public QObject {
@@ -37,7 +39,7 @@ private Q_SLOTS:
         QCOMPARE(right.contents("big.bin"), QByteArray("the old target"));
         QCOMPARE(QDir(right.root()).entryList({".*"}, QDir::Hidden | QDir::Files), QStringList());
         QCOMPARE(w_.form->list().size(), 1);
-        QCOMPARE(w_.form->list().marker(0), QStringLiteral("-->"));
+        QCOMPARE(w_.form->list().text(0, ListColumn::Marker), QStringLiteral("-->"));
         QVERIFY(!w_.form->runGuard().isBusy());
     }
 };

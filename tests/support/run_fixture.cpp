@@ -4,11 +4,13 @@
 #include "support/list_rows.h"
 #include "support/url_data.h"
 
+using kestrama::Side;
+
 namespace kestrama::testing {
 
 RunFixture::RunFixture() {
-    roots.LeftDir = left.nativeRoot() + '/';
-    roots.RightDir = right.nativeRoot() + '/';
+    roots.root(Side::Left) = left.nativeRoot() + '/';
+    roots.root(Side::Right) = right.nativeRoot() + '/';
 }
 
 RunContext RunFixture::context() {

@@ -3,13 +3,13 @@
 #include <QByteArray>
 
 #include "list/comparison_list.h"
+#include "list/side.h"
 #include "platform/posix/posix_content_reader.h"
 #include "platform/posix/posix_directory_lister.h"
 #include "platform/posix/posix_file_operations.h"
 #include "run/root_paths.h"
 #include "run/run_context.h"
 #include "run/run_guard.h"
-#include "run/side.h"
 #include "support/counting_yield.h"
 #include "support/recording_clipboard.h"
 #include "support/recording_run_view.h"

@@ -1,14 +1,19 @@
 #pragma once
 
-namespace kestrama {
+#include "run/compare_mode.h"
 
-// How a comparison judges a pair: by contents, or by modification time to the minute.
-enum class CompareMode { Binary, Age };
+namespace kestrama {
 
 // The synchronisation carries out what the age comparison proposes (the newer file's copy);
 // the binary comparison proposes nothing, so with it selected there is nothing to carry out.
 constexpr bool synchronisationAllowed(CompareMode mode) {
-    return mode == CompareMode::Age;
+    switch (mode) {
+        case CompareMode::Binary:
+            return false;
+        case CompareMode::Age:
+            return true;
+    }
+    return false;
 }
 
 }  // namespace kestrama

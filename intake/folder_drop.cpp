@@ -224,7 +224,7 @@ DropOutcome takeDroppedFolder(RunContext& ctx, const QList<QByteArray>& paths, S
         const FillEnd fill = fillOrRefuseTheRest(ctx, *folder, side);
         returnFreedMemory();
         if (fill.finished) reportUnreadable(ctx, fill.unreadable);
-        outcome = !fill.finished        ? DropOutcome::Unfinished
+        outcome = !fill.finished       ? DropOutcome::Unfinished
                   : side == Side::Left ? DropOutcome::TookLeft
                                        : DropOutcome::TookRight;
     }

@@ -61,8 +61,8 @@ void Form1::createControls() {
     createStatusControls();
     createHiddenSettings();
     pum = new kestrama::RowActionMenu(this, list_);
-    runView_ = std::make_unique<kestrama::WindowRunView>(*this, *Sbar, *Pbar,
-                                                         *button(BtnIndex::Compare));
+    runView_ =
+        std::make_unique<kestrama::WindowRunView>(*this, *Sbar, *Pbar, *button(BtnIndex::Compare));
 }
 
 void Form1::setUpWindow() {
@@ -234,11 +234,15 @@ void Form1::Form_Load() {
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
+kestrama::RunView& Form1::runView() {
+    return *runView_;
+}
+
 kestrama::RunContext Form1::runContext() {
     const kestrama::PlatformServices& used = services();
-    return {list_,   *runView_,         *used.prompter, *used.clipboard, *used.uiYield,
-            guard_,  roots_,            *used.directories, *used.contents, *used.files,
-            speed_,  runSettings()};
+    return {list_,          *runView_,   *used.prompter, *used.clipboard,
+            *used.uiYield,  guard_,      roots_,         *used.directories,
+            *used.contents, *used.files, speed_,         runSettings()};
 }
 
 void Form1::Btn_Click(BtnIndex index) {

@@ -27,6 +27,7 @@ namespace kestrama {
 
 class ClickableImage;
 class ListeView;
+class RunView;
 class RowActionMenu;
 class StatusBar;
 class WindowRunView;
@@ -74,6 +75,7 @@ public:
     kestrama::ComparisonList& list() { return list_; }
     kestrama::RunGuard& runGuard() { return guard_; }
     kestrama::RootPaths& roots() { return roots_; }
+    kestrama::RunView& runView();
     // A run's context, with the window's settings of this moment.
     kestrama::RunContext runContext();
     qint16 lastSortColumn() const { return LastSortColumn; }

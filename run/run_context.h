@@ -10,11 +10,11 @@
 #include "platform/file_operations.h"
 #include "platform/file_system_kind.h"
 #include "platform/message_prompter.h"
-#include "run/run_view.h"
 #include "platform/ui_yield.h"
 #include "run/root_paths.h"
 #include "run/run_guard.h"
 #include "run/run_settings.h"
+#include "run/run_view.h"
 
 namespace kestrama {
 

@@ -11,8 +11,8 @@ RunFixture::RunFixture() {
 }
 
 RunContext RunFixture::context() {
-    return {list,  view,         *messages, clipboard, yield, guard,   roots,
-            *directories, *contents, *files,    speed,     settings};
+    return {list,  view,         *messages, clipboard, yield, guard,
+            roots, *directories, *contents, *files,    speed, settings};
 }
 
 int RunFixture::addRow(const QByteArray& leftName, const QByteArray& rightName,

@@ -168,8 +168,8 @@ private Q_SLOTS:
     void setStatusPrefixRules() {
         QFETCH(int, panel);
         QFETCH(QString, text);
-        common::SetStatus(*w_.form, qint16(panel), QStringLiteral("vorher"));
-        common::SetStatus(*w_.form, qint16(panel), text);
+        common::SetStatus(w_.form->runView(), qint16(panel), QStringLiteral("vorher"));
+        common::SetStatus(w_.form->runView(), qint16(panel), text);
         QTEST(this->panel(panel)->text(), "shown");
     }
 

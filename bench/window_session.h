@@ -28,7 +28,7 @@ public:
     void selectModeOption(Form1::CompModeOptIndex option);
     QPushButton* button(Form1::BtnIndex index);
 
-    // A drop on that side, as the list's drop handler passes it on.
+    // A drop of the folder on that side, as the window hands a drop to the intake.
     double drop(const QByteArray& folder, Side side);
     double dropLeft(const QByteArray& folder) { return drop(folder, Side::Left); }
     double dropRight(const QByteArray& folder) { return drop(folder, Side::Right); }

@@ -4,7 +4,7 @@
 
 #include "list/comparison_list.h"
 #include "platform/native_path.h"
-#include "platform/run_view.h"
+#include "run/run_view.h"
 
 namespace kestrama {
 

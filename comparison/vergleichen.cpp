@@ -128,8 +128,7 @@ bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
 }  // namespace
 
 void startImmediateComparison(RunContext& ctx) {
-    if (ctx.view.immediateStartCheckValue() != 0)
-        common::Vergleichen(ctx, ctx.view.selectedCompareMode());
+    if (ctx.settings.immediateStart != 0) common::Vergleichen(ctx, ctx.settings.mode);
 }
 
 }  // namespace kestrama

@@ -16,15 +16,9 @@
 #include "intake/folder_drop.h"
 #include "list/column_click.h"
 #include "main_window/liste_view.h"
+#include "main_window/local_paths.h"
 #include "main_window/status_bar.h"
-#include "platform/places/desktop_place_resolver.h"
-#include "platform/posix/posix_content_reader.h"
-#include "platform/posix/posix_directory_lister.h"
-#include "platform/posix/posix_file_operations.h"
-#include "platform/qt/qt_clipboard.h"
-#include "platform/qt/qt_desktop_shell.h"
-#include "platform/qt/qt_message_prompter.h"
-#include "platform/qt/qt_ui_yield.h"
+#include "main_window/window_run_view.h"
 #include "run/run_context.h"
 #include "shell/quensammlung.h"
 #include "sync/abgleichen.h"
@@ -52,35 +46,11 @@ constexpr kestrama::CompareMode modeOf(Form1::CompModeOptIndex option) {
     return kestrama::CompareMode::Binary;
 }
 
-template <typename Service, typename Real>
-Service* orOwn(Service* given, std::unique_ptr<Service>& owned) {
-    if (given) return given;
-    owned = std::make_unique<Real>();
-    return owned.get();
-}
-
 }  // namespace
 
-Form1::Form1(const kestrama::PlatformServices& services) : QWidget(nullptr) {
+Form1::Form1(const kestrama::PlatformServices& services)
+    : QWidget(nullptr), services_(services, this) {
     initResources();
-    prompter_ = services.prompter;
-    if (!prompter_) {
-        ownPrompter_ = std::make_unique<kestrama::QtMessagePrompter>(this);
-        prompter_ = ownPrompter_.get();
-    }
-    shell_ = orOwn<kestrama::DesktopShell, kestrama::QtDesktopShell>(services.shell, ownShell_);
-    clipboard_ =
-        orOwn<kestrama::Clipboard, kestrama::QtClipboard>(services.clipboard, ownClipboard_);
-    uiYield_ = orOwn<kestrama::UiYield, kestrama::QtUiYield>(services.uiYield, ownUiYield_);
-    directories_ = orOwn<kestrama::DirectoryLister, kestrama::PosixDirectoryLister>(
-        services.directories, ownDirectories_);
-    contents_ = orOwn<kestrama::ContentReader, kestrama::PosixContentReader>(services.contents,
-                                                                             ownContents_);
-    files_ =
-        orOwn<kestrama::FileOperations, kestrama::PosixFileOperations>(services.files, ownFiles_);
-    places_ = services.places;
-    if (!places_.resolver) places_.resolver = std::make_shared<kestrama::DesktopPlaceResolver>();
-
     setObjectName(QStringLiteral("Form1"));
     createControls();
     setTabOrder();
@@ -97,6 +67,8 @@ void Form1::createControls() {
     createStatusControls();
     createHiddenSettings();
     pum = new kestrama::RowActionMenu(this, list_);
+    runView_ =
+        std::make_unique<kestrama::WindowRunView>(*this, *Sbar, *Pbar, *button(BtnIndex::Compare));
 }
 
 void Form1::setUpWindow() {
@@ -239,6 +211,9 @@ void Form1::connectEvents() {
         });
     }
     connect(ToolTipCheck, &QCheckBox::stateChanged, this, [this] { ToolTipCheck_Click(); });
+    // A run in progress reads it at its next turn.
+    connect(SpeedCheck, &QCheckBox::stateChanged, this,
+            [this] { speed_.checkValue = speedCheckValue(); });
     connect(Image2, &kestrama::ClickableImage::clicked, this, [this] { Image2_Click(); });
 
     Liste->setDropGate([this] { return !guard_.isBusy(); });
@@ -265,9 +240,15 @@ void Form1::Form_Load() {
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
+kestrama::RunView& Form1::runView() {
+    return *runView_;
+}
+
 kestrama::RunContext Form1::runContext() {
-    return {list_,  *this,  *prompter_,    *clipboard_, *uiYield_,
-            guard_, roots_, *directories_, *contents_,  *files_};
+    const kestrama::PlatformServices& used = services();
+    return {list_,          *runView_,   *used.prompter, *used.clipboard,
+            *used.uiYield,  guard_,      roots_,         *used.directories,
+            *used.contents, *used.files, speed_,         runSettings()};
 }
 
 void Form1::Btn_Click(BtnIndex index) {
@@ -286,7 +267,7 @@ void Form1::Btn_Click(BtnIndex index) {
             break;
         case BtnIndex::Help: {
             QString file;
-            QUENSAMMLUNG::ShowHelp(*prompter_, *shell_, file, false);
+            QUENSAMMLUNG::ShowHelp(*services().prompter, *services().shell, file, false);
             break;
         }
         default:
@@ -304,7 +285,7 @@ void Form1::ToolTipCheck_Click() {
 }
 
 void Form1::Image2_Click() {
-    QUENSAMMLUNG::OpenMagazinePage(*shell_);
+    QUENSAMMLUNG::OpenMagazinePage(*services().shell);
 }
 
 void Form1::Liste_ColumnClick(kestrama::ListColumn column) {
@@ -318,16 +299,22 @@ void Form1::Liste_ItemClick(int row) {
 
 void Form1::Liste_OLEDragDrop(const QMimeData& data, int x) {
     // Left of the first column's right edge is the left side.
-    dropOnSide(data, x < Liste->headerWidth(0) ? kestrama::Side::Left : kestrama::Side::Right);
-}
-
-void Form1::dropOnSide(const QMimeData& data, kestrama::Side side) {
-    dropOnSide(kestrama::droppedItems(data), side);
+    dropOnSide(kestrama::droppedItems(data),
+               x < Liste->headerWidth(0) ? kestrama::Side::Left : kestrama::Side::Right);
 }
 
 void Form1::dropOnSide(const QList<kestrama::DroppedItem>& items, kestrama::Side side) {
     kestrama::RunContext ctx = runContext();
-    takeDroppedFolder(ctx, items, side, places_);
+    if (const auto paths = kestrama::localPathsOf(ctx, items, services().places))
+        dropPaths(*paths, side);
+}
+
+void Form1::dropPaths(const QList<QByteArray>& paths, kestrama::Side side) {
+    kestrama::RunContext ctx = runContext();
+    if (!kestrama::mayStartComparison(kestrama::takeDroppedFolder(ctx, paths, side))) return;
+    // A run of its own, with the settings of this moment.
+    kestrama::RunContext next = runContext();
+    kestrama::startImmediateComparison(next);
 }
 
 void Form1::InitListe() {
@@ -347,7 +334,7 @@ void Form1::Abgleichen() {
 void Form1::showInfoForm() {
     if (!infoForm_) {
         const QScreen* shownOn = screen();
-        infoForm_ = new InfoForm(*shell_, shownOn ? shownOn->geometry() : QRect());
+        infoForm_ = new InfoForm(*services().shell, shownOn ? shownOn->geometry() : QRect());
         // The dialog may outlive the closed main window, but not this object and its shell.
         connect(this, &QObject::destroyed, infoForm_, [form = infoForm_.data()] { delete form; });
     }
@@ -369,26 +356,10 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// --- kestrama::RunView ---
+// --- the settings the runs get ---
 
-void Form1::setPanelText(int panel, const QString& text) {
-    Sbar->panel(panel)->setText(text);
-}
-
-void Form1::setCompareButtonEnabled(bool enabled) {
-    button(BtnIndex::Compare)->setEnabled(enabled);
-}
-
-void Form1::setProgress(double percent) {
-    // The bar repaints only when its whole-number value changes.
-    Pbar->setValue(int(percent));
-}
-
-void Form1::setWaitCursor(bool waiting) {
-    if (waiting)
-        setCursor(Qt::WaitCursor);
-    else
-        unsetCursor();
+kestrama::RunSettings Form1::runSettings() const {
+    return {filterText(), selectedCompareMode(), immediateStartCheckValue()};
 }
 
 QString Form1::filterText() const {

@@ -9,7 +9,7 @@
 #include <QStyledItemDelegate>
 #include <memory>
 
-#include "intake/dropped_paths.h"
+#include "main_window/dropped_paths.h"
 
 namespace kestrama {
 namespace {

@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <optional>
 
-#include "intake/dropped_paths.h"
+#include "main_window/dropped_paths.h"
 #include "platform/message_prompter.h"
 #include "platform/qt/german_translation.h"
 #include "shell/version.h"

@@ -54,9 +54,10 @@ private Q_SLOTS:
         QFETCH(QString, marker);
         w_.form->roots() = {left_.nativeRoot() + '/', right_.nativeRoot() + '/'};
         kestrama::testing::addRow(w_.form->list(), "only left", "", "XX");
-        w_.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")
+        kestrama::testing::modeOption(
+            w_.form.get(), binary ? Form1::CompModeOptIndex::Binary : Form1::CompModeOptIndex::Age)
             ->setChecked(true);
-        w_.form->findChild<QPushButton*>("Btn8")->click();
+        kestrama::testing::compareButton(w_.form.get())->click();
         QCOMPARE(w_.form->list().text(0, ListColumn::Marker), marker);
         QCOMPARE(reports(), 1);
     }
@@ -71,7 +72,8 @@ private Q_SLOTS:
     void startsAfterRightDropsAndWebLinks() {
         QFETCH(bool, checked);
         QFETCH(bool, binary);
-        w_.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")
+        kestrama::testing::modeOption(
+            w_.form.get(), binary ? Form1::CompModeOptIndex::Binary : Form1::CompModeOptIndex::Age)
             ->setChecked(true);
         w_.form->findChild<QCheckBox*>("SofortStartCheck")->setChecked(checked);
 

@@ -562,7 +562,7 @@ private Q_SLOTS:
         w_.yield.onYield = [&](int turn) {
             if (turn != 2) return;
             if (byEndButton)
-                child<QPushButton>("Btn9")->click();
+                kestrama::testing::button(w_.form.get(), Form1::BtnIndex::End)->click();
             else
                 w_.form->close();
         };

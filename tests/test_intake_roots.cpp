@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "intake/dropped_paths.h"
+#include "intake/plain_path.h"
 #include "list/name_store.h"
 #include "platform/native_path.h"
 #include "platform/posix/posix_directory_lister.h"

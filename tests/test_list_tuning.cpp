@@ -1,8 +1,7 @@
 #include <QAbstractItemModelTester>
-#include <QMimeData>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QUrl>
 #include <algorithm>
 #include <numeric>
 #include <set>
@@ -100,10 +99,8 @@ std::vector<QString> stableSorted(const std::vector<QByteArray>& names, bool des
 }
 
 void dropFolder(RunFixture& run, const QString& folder, kestrama::Side side) {
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(folder)});
     kestrama::RunContext ctx = run.context();
-    kestrama::takeDroppedFolder(ctx, data, side);
+    kestrama::takeDroppedFolder(ctx, {QFile::encodeName(folder)}, side);
 }
 
 }  // namespace

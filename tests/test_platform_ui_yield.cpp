@@ -69,7 +69,7 @@ private Q_SLOTS:
         w.init(kestrama::testing::WindowFixture::Hidden);
         kestrama::ComparisonList& list = w.form->list();
         for (int row = 0; row < 64; ++row) list.appendRow(QByteArray::number(row));
-        auto* end = kestrama::testing::control<QPushButton>(w.form.get(), "Btn9");
+        auto* end = kestrama::testing::button(w.form.get(), Form1::BtnIndex::End);
         queue([end] { end->click(); });
         w.form->Btn_Click(Form1::BtnIndex::Compare);
         QVERIFY(w.form->runGuard().stopRequested());

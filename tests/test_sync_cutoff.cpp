@@ -54,7 +54,7 @@ private:
         w_->mark("big.bin", "-->");
         w_->yield.count = 0;
     }
-    void setSpeedCheck(bool checked) { w_->view.speedCheck = checked ? 1 : 0; }
+    void setSpeedCheck(bool checked) { w_->speed.checkValue = checked ? 1 : 0; }
 
 private Q_SLOTS:
     void init() { w_ = std::make_unique<kestrama::testing::SyncFixture>(); }

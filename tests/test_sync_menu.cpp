@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/controls.h"
 #include "support/list_rows.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
@@ -182,8 +183,8 @@ private Q_SLOTS:
             choose(4);
             QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
         };
-        w_.form->findChild<QRadioButton*>("CompModeOpt1")->click();
-        w_.form->findChild<QPushButton*>("Btn7")->click();
+        kestrama::testing::modeOption(w_.form.get(), Form1::CompModeOptIndex::Age)->click();
+        kestrama::testing::button(w_.form.get(), Form1::BtnIndex::Synchronise)->click();
 
         QVERIFY(menuOpened_);
         QVERIFY(w_.prompter.asked.isEmpty());
@@ -236,8 +237,8 @@ private Q_SLOTS:
             choose(5);
             QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(2));
         };
-        w_.form->findChild<QRadioButton*>("CompModeOpt1")->click();
-        w_.form->findChild<QPushButton*>("Btn7")->click();
+        kestrama::testing::modeOption(w_.form.get(), Form1::CompModeOptIndex::Age)->click();
+        kestrama::testing::button(w_.form.get(), Form1::BtnIndex::Synchronise)->click();
 
         QVERIFY(menuOpened_);
         QCOMPARE(list().size(), 1);

@@ -520,14 +520,14 @@ private Q_SLOTS:
     }
 
     void speedCheckAndEmptyList() {
-        f_->view.speedCheck = 1;
+        f_->speed.checkValue = 1;
         for (const char* name : {"1", "2", "3"}) addRow(name, "][", name);
         synchronise();
         QCOMPARE(f_->yield.count, 0);
         QCOMPARE(list().size(), 0);
         verifyEndSteps();
 
-        f_->view.speedCheck = 0;
+        f_->speed.checkValue = 0;
         f_->view.panels[2].clear();
         synchronise();
         QCOMPARE(f_->yield.count, 0);

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "run/pacer.h"
+#include "support/controls.h"
 #include "support/list_rows.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
@@ -31,8 +32,8 @@ private Q_SLOTS:
         w_.form->roots() = {left.nativeRoot() + '/', right.nativeRoot() + '/'};
         kestrama::testing::addRow(w_.form->list(), "big.bin", "big.bin", "-->");
         w_.yield.onYield = [this](int) { w_.form->close(); };
-        w_.form->findChild<QRadioButton*>("CompModeOpt1")->click();
-        w_.form->findChild<QPushButton*>("Btn7")->click();
+        kestrama::testing::modeOption(w_.form.get(), Form1::CompModeOptIndex::Age)->click();
+        kestrama::testing::button(w_.form.get(), Form1::BtnIndex::Synchronise)->click();
 
         QCOMPARE(w_.yield.count, 1);
         QVERIFY(w_.prompter.asked.isEmpty());

@@ -1,4 +1,4 @@
-#include "intake/dropped_paths.h"
+#include "main_window/dropped_paths.h"
 
 #include <QMimeData>
 
@@ -50,7 +50,7 @@ std::optional<DroppedItem> itemOfUrl(const QUrl& url) {
         const QByteArray path =
             QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
         if (path.isEmpty()) return std::nullopt;
-        return DroppedItem{plainPath(path), {}};
+        return DroppedItem{path, {}};
     }
     // scheme://...: a place some desktop service may reach (mailto:, data: and the like are not).
     const QByteArray encoded = url.toEncoded();
@@ -78,16 +78,6 @@ QList<DroppedItem> droppedItems(const QMimeData& data) {
 
 bool carriesUrls(const QMimeData& data) {
     return !urlsIn(data, kUriList).isEmpty() || !urlsIn(data, kKdeUriList).isEmpty();
-}
-
-QByteArray plainPath(const QByteArray& path) {
-    QByteArray plain;
-    for (const QByteArray& component : path.split('/')) {
-        if (component.isEmpty() || component == ".") continue;
-        if (!plain.isEmpty() || path.startsWith('/')) plain += '/';
-        plain += component;
-    }
-    return plain.isEmpty() && path.startsWith('/') ? QByteArray("/") : plain;
 }
 
 }  // namespace kestrama

@@ -1,4 +1,4 @@
-#include "intake/place_lookup.h"
+#include "main_window/place_lookup.h"
 
 #include <QElapsedTimer>
 #include <condition_variable>
@@ -6,7 +6,6 @@
 #include <system_error>
 #include <thread>
 
-#include "intake/dropped_paths.h"
 #include "platform/place_resolver.h"
 #include "run/pacer.h"
 #include "run/run_context.h"
@@ -50,7 +49,7 @@ FoundPlace lookUpPlace(RunContext& ctx, const PlaceLookup& lookup, const QUrl& p
             std::unique_lock lock(answer->mutex);
             if (answer->arrived.wait_for(lock, kWaitStep, [&] { return answer->done; })) {
                 if (answer->path.isEmpty()) return {};
-                return {FoundPlace::Outcome::Found, plainPath(answer->path)};
+                return {FoundPlace::Outcome::Found, answer->path};
             }
         }
         if (!Pacer::waitingTurn(ctx)) return {FoundPlace::Outcome::Stopped, {}};

@@ -23,7 +23,7 @@ struct PlaceLookup {
 struct FoundPlace {
     enum class Outcome { Found, NotFound, Stopped };
     Outcome outcome = Outcome::NotFound;
-    QByteArray path;  // for Found: the local path, in plain form
+    QByteArray path;  // for Found: the local path (the intake makes it plain)
 };
 
 // Asks the resolver on a thread of its own while the window keeps its turns, until it

@@ -10,9 +10,10 @@ class QMimeData;
 namespace kestrama {
 
 // One dropped or given location: a path of this machine, or a network place (smb://,
-// sftp://, ...) that must first be found where the desktop mounts it.
+// sftp://, ...) that must first be found where the desktop mounts it. The window reads
+// them; the intake gets local paths only.
 struct DroppedItem {
-    QByteArray localPath;  // native bytes, in plain form; empty for a place
+    QByteArray localPath;  // native bytes; empty for a place
     QUrl place;            // valid only when localPath is empty
 };
 
@@ -29,12 +30,5 @@ std::optional<DroppedItem> itemOfUrl(const QUrl& url);
 // Whether the data carries any URL at all (in either list); a drag without one cannot be
 // a folder and is refused.
 bool carriesUrls(const QMimeData& data);
-
-// The path with repeated '/' collapsed and "." components removed, without a trailing
-// '/' (except the root "/" itself). A drag source may send "file:///data//" or
-// "file:///data/./x/"; a root kept in that form would not match the paths its scan
-// finds, and the relative names cut from them would name other files. ".." stays: only
-// the file system knows where it leads.
-QByteArray plainPath(const QByteArray& path);
 
 }  // namespace kestrama

@@ -15,6 +15,7 @@
 #include "info_dialog/info_form.h"
 #include "intake/folder_drop.h"
 #include "list/column_click.h"
+#include "main_window/compare_mode_options.h"
 #include "main_window/liste_view.h"
 #include "main_window/local_paths.h"
 #include "main_window/status_bar.h"
@@ -23,7 +24,6 @@
 #include "shell/quensammlung.h"
 #include "sync/abgleichen.h"
 #include "sync/row_action_menu.h"
-#include "sync/synchronisation_allowed.h"
 #include "widgets/clickable_image.h"
 
 static void initResources() {
@@ -34,17 +34,6 @@ namespace {
 
 // Design positions in pixels (twips divided by 15).
 constexpr QSize kClientSize(573, 403);
-
-// The comparison mode an option selects.
-constexpr kestrama::CompareMode modeOf(Form1::CompModeOptIndex option) {
-    switch (option) {
-        case Form1::CompModeOptIndex::Binary:
-            return kestrama::CompareMode::Binary;
-        case Form1::CompModeOptIndex::Age:
-            return kestrama::CompareMode::Age;
-    }
-    return kestrama::CompareMode::Binary;
-}
 
 }  // namespace
 
@@ -118,14 +107,13 @@ void Form1::createCommandControls() {
 
     // A little wider than the design (93) so that the captions are not cut; they still end
     // before the compare button.
-    const auto makeOption = [this](CompModeOptIndex index, const QString& caption, int y) {
-        auto* option = new QRadioButton(caption, this);
-        option->setObjectName(QStringLiteral("CompModeOpt%1").arg(int(index)));
-        option->setGeometry(168, y, 108, 25);
-        CompModeOpt[std::size_t(index)] = option;
-    };
-    makeOption(CompModeOptIndex::Age, QStringLiteral("Al&tersvergleich"), 320);
-    makeOption(CompModeOptIndex::Binary, QStringLiteral("&Binärvergleich"), 348);
+    for (const kestrama::CompareMode mode : kestrama::kCompareModes) {
+        const kestrama::CompModeOption shown = kestrama::compModeOption(mode);
+        auto* option = new QRadioButton(QString::fromUtf8(shown.caption), this);
+        option->setObjectName(QStringLiteral("CompModeOpt%1").arg(int(shown.index)));
+        option->setGeometry(168, shown.y, 108, 25);
+        CompModeOpt[std::size_t(shown.index)] = option;
+    }
 
     Text2 = new QLabel(QStringLiteral("Filter:"), this);
     Text2->setObjectName(QStringLiteral("Text2"));
@@ -205,7 +193,8 @@ void Form1::connectEvents() {
         connect(Btn[i], &QPushButton::clicked, this, [this, index] { Btn_Click(index); });
     }
     // toggled, not clicked: the handlers must also run when the load sets the values.
-    for (const CompModeOptIndex index : {CompModeOptIndex::Binary, CompModeOptIndex::Age}) {
+    for (const kestrama::CompareMode mode : kestrama::kCompareModes) {
+        const CompModeOptIndex index = kestrama::compModeOption(mode).index;
         connect(modeOption(index), &QRadioButton::toggled, this, [this, index](bool checked) {
             if (checked) CompModeOpt_Click(index);
         });
@@ -276,7 +265,8 @@ void Form1::Btn_Click(BtnIndex index) {
 }
 
 void Form1::CompModeOpt_Click(CompModeOptIndex index) {
-    button(BtnIndex::Synchronise)->setEnabled(kestrama::synchronisationAllowed(modeOf(index)));
+    button(BtnIndex::Synchronise)
+        ->setEnabled(kestrama::compModeOption(kestrama::modeOf(index)).allowsSynchronisation);
 }
 
 void Form1::ToolTipCheck_Click() {
@@ -375,8 +365,7 @@ int Form1::immediateStartCheckValue() const {
 }
 
 kestrama::CompareMode Form1::selectedCompareMode() const {
-    const CompModeOptIndex option = modeOption(CompModeOptIndex::Binary)->isChecked()
-                                        ? CompModeOptIndex::Binary
-                                        : CompModeOptIndex::Age;
-    return modeOf(option);
+    for (const kestrama::CompareMode mode : kestrama::kCompareModes)
+        if (modeOption(kestrama::compModeOption(mode).index)->isChecked()) return mode;
+    return kestrama::CompareMode::Binary;
 }

@@ -10,6 +10,7 @@
 #include "list/side.h"
 #include "main_window/dropped_paths.h"
 #include "main_window/platform_services.h"
+#include "main_window/compare_mode_options.h"
 #include "run/compare_mode.h"
 #include "run/root_paths.h"
 #include "run/run_guard.h"
@@ -47,7 +48,7 @@ public:
     // The design indices of the indexed controls. A control's object name is its array's
     // name followed by its index ("Btn8", "CompModeOpt1"); the tests find controls by it.
     enum class BtnIndex : qint16 { Info = 0, Synchronise = 7, Compare = 8, End = 9, Help = 10 };
-    enum class CompModeOptIndex : qint16 { Binary = 0, Age = 1 };
+    using CompModeOptIndex = kestrama::CompModeOptIndex;
 
     explicit Form1(const kestrama::PlatformServices& services = {});
     ~Form1() override;
@@ -123,7 +124,7 @@ private:
     // Controls; the indexed arrays are indexed by their design index.
     kestrama::ListeView* Liste = nullptr;
     std::array<QPushButton*, 11> Btn{};
-    std::array<QRadioButton*, 2> CompModeOpt{};
+    std::array<QRadioButton*, kestrama::kCompareModes.size()> CompModeOpt{};
     QLineEdit* FilterTB = nullptr;
     QLabel* Text2 = nullptr;
     kestrama::ClickableImage* Image2 = nullptr;

@@ -8,9 +8,9 @@
 
 #include "list/comparison_list.h"
 #include "list/side.h"
+#include "main_window/compare_mode_options.h"
 #include "main_window/dropped_paths.h"
 #include "main_window/platform_services.h"
-#include "main_window/compare_mode_options.h"
 #include "run/compare_mode.h"
 #include "run/root_paths.h"
 #include "run/run_guard.h"

@@ -13,7 +13,7 @@
 
 #include "figures.h"
 #include "measure.h"
-#include "platform/german_translation.h"
+#include "platform/qt/german_translation.h"
 #include "synthetic_trees.h"
 
 namespace bench = kestrama::bench;

@@ -54,9 +54,8 @@ kestrama::StampText stampFor(std::int64_t seconds) {
 // left, a third newer on the right), a few on one side only; marked as an age comparison
 // would mark them.
 void fillRows(kestrama::ComparisonList& list) {
-    const QString orphanLeft = QStringLiteral("? -->"), orphanRight = QStringLiteral("? <--");
-    const QString same = QStringLiteral("="), toRight = QStringLiteral("-->"),
-                  toLeft = QStringLiteral("<--");
+    using kestrama::Marker;
+    using kestrama::Side;
     std::vector<int> order(kRows);
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(3));
@@ -70,17 +69,20 @@ void fillRows(kestrama::ComparisonList& list) {
         const bool leftOnly = i % 50 == 0, rightOnly = i % 50 == 1;
         const std::int64_t time = 1577836800 + random() % 100'000'000;
         list.appendRow(rightOnly ? QByteArray() : name);
-        if (!rightOnly) list.setLeftStamp(row, stampFor(time));
+        if (!rightOnly) list.setStamp(row, Side::Left, stampFor(time));
         if (leftOnly) {
-            list.setMarker(row, orphanLeft);
+            list.setMarker(row, Marker::OnlyLeft);
             continue;
         }
-        list.setRightNative(row, name);
-        list.setRightStamp(row, stampFor(time + (i % 3 == 0 ? 0 : i % 3 == 1 ? 3600 : -3600)));
-        list.setMarker(row, rightOnly    ? orphanRight
-                            : i % 3 == 0 ? same
-                            : i % 3 == 1 ? toLeft
-                                         : toRight);
+        list.setName(row, Side::Right, name);
+        list.setStamp(row, Side::Right,
+                      stampFor(time + (i % 3 == 0   ? 0
+                                       : i % 3 == 1 ? 3600
+                                                    : -3600)));
+        list.setMarker(row, rightOnly    ? Marker::OnlyRight
+                            : i % 3 == 0 ? Marker::Same
+                            : i % 3 == 1 ? Marker::CopyToLeft
+                                         : Marker::CopyToRight);
     }
     list.endBatch();
 }
@@ -133,11 +135,12 @@ void sortFigures(Report& report, const BenchSetup& setup) {
     fillRows(session.form().list());
     Samples byName, byMarker;
     for (int run = 0; run < setup.runs; ++run) {
-        session.clickHeader(5);  // a random order again: the left times are random
-        byName.push_back(session.clickHeader(1));
+        session.clickHeader(
+            ListColumn::LeftStamp);  // a random order again: the left times are random
+        byName.push_back(session.clickHeader(kestrama::ListColumn::LeftName));
         if (!sortedByLeftName(session.form().list()))
             throw std::runtime_error("not sorted by column 1");
-        byMarker.push_back(session.clickHeader(2));
+        byMarker.push_back(session.clickHeader(kestrama::ListColumn::Marker));
     }
     report.seconds("sorting 1000000 rows by column 1", byName, 0.25, -1);
     report.seconds("sorting 1000000 rows by column 2", byMarker, 0.6, -1);
@@ -198,8 +201,8 @@ int memoryChild(const std::string& tree) {
     session.selectModeOption(Form1::CompModeOptIndex::Age);
     const double compare = session.compare();
     traceResidentSize("compare");
-    const double byMarker = session.clickHeader(2);
-    const double byName = session.clickHeader(1);
+    const double byMarker = session.clickHeader(kestrama::ListColumn::Marker);
+    const double byName = session.clickHeader(kestrama::ListColumn::LeftName);
     traceResidentSize("sort");
     std::printf("%s%lld\n", kPeakLine, statusKiB("VmHWM"));
     std::printf(

@@ -26,25 +26,32 @@ kestrama::ComparisonList& listedByAge(WindowSession& session, const std::string&
 
 // A row as the drops and the comparison left it, to be put back elsewhere in the list.
 struct ListedRow {
-    QByteArray left, right;
-    StampText leftStamp, rightStamp;
-    FileFingerprint leftSeen = 0, rightSeen = 0;
+    BySide<QByteArray> names;
+    BySide<StampText> stamps;
+    BySide<FileFingerprint> seen;
 
     static ListedRow of(const kestrama::ComparisonList& list, int row) {
-        return {list.leftNative(row), list.rightNative(row),     list.leftStamp(row),
-                list.rightStamp(row), list.leftFingerprint(row), list.rightFingerprint(row)};
+        ListedRow listed;
+        for (const Side side : kestrama::kSides) {
+            listed.names[side] = list.name(row, side);
+            listed.stamps[side] = list.stamp(row, side);
+            listed.seen[side] = list.fingerprint(row, side);
+        }
+        return listed;
     }
-    const QByteArray& name() const { return left.isEmpty() ? right : left; }
+    const QByteArray& name() const {
+        return names[Side::Left].isEmpty() ? names[Side::Right] : names[Side::Left];
+    }
 
     void appendTo(kestrama::ComparisonList& list, Marker marker) const {
-        list.appendRow(left);
+        list.appendRow(names[Side::Left]);
         const int row = list.size() - 1;
-        if (!right.isEmpty()) list.setRightNative(row, right);
-        list.setLeftStamp(row, leftStamp);
-        list.setRightStamp(row, rightStamp);
-        list.setLeftFingerprint(row, leftSeen);
-        list.setRightFingerprint(row, rightSeen);
-        list.setMarker(row, markerText(marker));
+        if (!names[Side::Right].isEmpty()) list.setName(row, Side::Right, names[Side::Right]);
+        for (const Side side : kestrama::kSides) {
+            list.setStamp(row, side, stamps[side]);
+            list.setFingerprint(row, side, seen[side]);
+        }
+        list.setMarker(row, marker);
     }
 };
 
@@ -54,7 +61,7 @@ void prepareCopyToRight(WindowSession& session, const std::string& source,
                         const std::string& target) {
     kestrama::ComparisonList& list = listedByAge(session, source, target);
     for (int row = 0; row < list.size(); ++row)
-        if (list.rightNative(row).isEmpty()) list.setMarker(row, markerText(Marker::CopyToRight));
+        if (list.name(row, Side::Right).isEmpty()) list.setMarker(row, Marker::CopyToRight);
 }
 
 void prepareCopiesAmongDeletes(WindowSession& session, const std::string& source,
@@ -64,10 +71,10 @@ void prepareCopiesAmongDeletes(WindowSession& session, const std::string& source
     // each side's k-th file stands in the same folder as the other's.
     std::vector<ListedRow> copies, deletes;
     for (int row = 0; row < list.size(); ++row) {
-        if (list.hasLeftName(row) && list.hasRightName(row))
+        if (list.hasName(row, Side::Left) && list.hasName(row, Side::Right))
             throw std::runtime_error("a file to copy is on the right already: " +
-                                     list.rightNative(row).toStdString());
-        (list.hasLeftName(row) ? copies : deletes).push_back(ListedRow::of(list, row));
+                                     list.name(row, Side::Right).toStdString());
+        (list.hasName(row, Side::Left) ? copies : deletes).push_back(ListedRow::of(list, row));
     }
     const auto byName = [](const ListedRow& a, const ListedRow& b) { return a.name() < b.name(); };
     std::sort(copies.begin(), copies.end(), byName);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -12,7 +11,6 @@
 
 #include "main_window/form1.h"
 #include "support/controls.h"
-#include "support/drop_events.h"
 
 namespace kestrama::bench {
 
@@ -43,9 +41,8 @@ QPushButton* WindowSession::button(Form1::BtnIndex index) {
 }
 
 double WindowSession::drop(const QByteArray& folder, Side side) {
-    const std::unique_ptr<QMimeData> data = kestrama::testing::urlData({folder});
     const int boxes = boxCount();
-    const double seconds = timed([&] { form_->dropOnSide(*data, side); });
+    const double seconds = timed([&] { form_->dropPaths({folder}, side); });
     if (boxCount() != boxes)
         throw std::runtime_error("the drop showed a box: " + lastBoxText().toStdString());
     return seconds;
@@ -67,8 +64,8 @@ double WindowSession::synchronise() {
     return seconds;
 }
 
-double WindowSession::clickHeader(int n) {
-    return timed([&] { form_->Liste_ColumnClick(n); });
+double WindowSession::clickHeader(kestrama::ListColumn column) {
+    return timed([&] { form_->Liste_ColumnClick(column); });
 }
 
 QString WindowSession::lastBoxText() const {

@@ -4,9 +4,10 @@
 #include <QString>
 #include <memory>
 
+#include "list/list_column.h"
+#include "list/side.h"
 #include "main_window/form1.h"
 #include "measure.h"
-#include "run/side.h"
 #include "support/scripted_prompter.h"
 #include "yield_recorder.h"
 
@@ -27,7 +28,7 @@ public:
     void selectModeOption(Form1::CompModeOptIndex option);
     QPushButton* button(Form1::BtnIndex index);
 
-    // A drop on that side, as the list's drop handler passes it on.
+    // A drop of the folder on that side, as the window hands a drop to the intake.
     double drop(const QByteArray& folder, Side side);
     double dropLeft(const QByteArray& folder) { return drop(folder, Side::Left); }
     double dropRight(const QByteArray& folder) { return drop(folder, Side::Right); }
@@ -35,7 +36,7 @@ public:
     double compare();
     // The synchronise button (age mode must be selected).
     double synchronise();
-    double clickHeader(int n);
+    double clickHeader(kestrama::ListColumn column);
 
     // The longest gap between two yields of the last timed call.
     double lastLongestGapMs() const { return lastGapMs_; }

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/qt_ui_yield.h"
+#include "platform/qt/qt_ui_yield.h"
 
 namespace kestrama::bench {
 

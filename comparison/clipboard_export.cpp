@@ -4,7 +4,7 @@
 
 #include "list/comparison_list.h"
 #include "platform/native_path.h"
-#include "platform/run_view.h"
+#include "run/run_view.h"
 
 namespace kestrama {
 
@@ -14,11 +14,11 @@ QString clipboardText(const ComparisonList& list, RunView& view, qint32 rowCount
     for (qint32 i = 1; i <= rows; ++i) {
         const int row = i - 1;
         view.setProgress(double(i) * 100.0 / double(rowCount));
-        text += displayName(list.leftNative(row));
+        text += displayName(list.name(row, Side::Left));
         text += u'\t';
-        text += list.marker(row);
+        text += list.text(row, ListColumn::Marker);
         text += u'\t';
-        text += displayName(list.rightNative(row));
+        text += displayName(list.name(row, Side::Right));
         text += QLatin1String("\r\n");
     }
     return text;

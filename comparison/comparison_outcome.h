@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "platform/compare_mode.h"
+#include "run/compare_mode.h"
 
 namespace kestrama {
 
@@ -22,7 +22,13 @@ struct ComparisonOutcome {
 
     // Starts the run's status texts: "Binär" or "Alters".
     QString modeWord() const {
-        return mode == CompareMode::Binary ? QStringLiteral("Binär") : QStringLiteral("Alters");
+        switch (mode) {
+            case CompareMode::Binary:
+                return QStringLiteral("Binär");
+            case CompareMode::Age:
+                return QStringLiteral("Alters");
+        }
+        return {};
     }
 };
 

@@ -1,6 +1,7 @@
 #include "comparison/comparison_report.h"
 
 #include <QStringList>
+#include <span>
 
 #include "comparison/clipboard_export.h"
 #include "run/run_context.h"
@@ -29,32 +30,41 @@ constexpr CountLine kAgeLines[] = {
     {&ComparisonOutcome::sameAge, " Dateien haben ein gleiches Alter."},
 };
 
-template <std::size_t Size>
-void appendCountLines(QStringList& lines, const ComparisonOutcome& outcome,
-                      const CountLine (&table)[Size]) {
-    for (const CountLine& line : table) {
-        const qint32 count = outcome.*line.count;
-        if (count != 0) lines << QString::number(count) + QString::fromUtf8(line.words);
+// What the report says for a mode: its heading, which count means "all equal", its lines.
+struct ReportShape {
+    const char* heading;  // UTF-8
+    qint32 ComparisonOutcome::*equal;
+    std::span<const CountLine> lines;
+};
+
+ReportShape shapeOf(CompareMode mode) {
+    switch (mode) {
+        case CompareMode::Binary:
+            return {"Ergebnis des Binärvergleichs von ", &ComparisonOutcome::identical,
+                    kBinaryLines};
+        case CompareMode::Age:
+            return {"Ergebnis des Versionsvergleichs von ", &ComparisonOutcome::sameAge, kAgeLines};
     }
+    return {};
 }
 
 }  // namespace
 
 QString reportText(const ComparisonOutcome& outcome) {
     const QString underline(60, u'_');
+    const ReportShape shape = shapeOf(outcome.mode);
     QStringList lines;
-    const bool binary = outcome.mode == CompareMode::Binary;
-    lines << (binary ? QStringLiteral("Ergebnis des Binärvergleichs von ")
-                     : QStringLiteral("Ergebnis des Versionsvergleichs von ")) +
-                 QString::number(outcome.rowCount) + QStringLiteral(" Dateien:")
+    lines << QString::fromUtf8(shape.heading) + QString::number(outcome.rowCount) +
+                 QStringLiteral(" Dateien:")
           << underline << QString();
-    const qint32 equal = binary ? outcome.identical : outcome.sameAge;
-    if (equal == outcome.rowCount)
+    if (outcome.*shape.equal == outcome.rowCount) {
         lines << QStringLiteral("Beide Verzeichnisse sind vollkommen identisch!");
-    else if (binary)
-        appendCountLines(lines, outcome, kBinaryLines);
-    else
-        appendCountLines(lines, outcome, kAgeLines);
+    } else {
+        for (const CountLine& line : shape.lines) {
+            const qint32 count = outcome.*line.count;
+            if (count != 0) lines << QString::number(count) + QString::fromUtf8(line.words);
+        }
+    }
     lines << underline << QString()
           << QStringLiteral(
                  "Möchten Sie die Vergleichsliste jetzt in die Zwischenablage kopieren?");

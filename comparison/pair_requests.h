@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "comparison/content_comparison.h"
-#include "platform/ordered_requests.h"
+#include "run/ordered_requests.h"
 #include "run/pacer.h"
 
 namespace kestrama {

@@ -1,6 +1,7 @@
 #include "comparison/vergleichen.h"
 
 #include <iterator>
+#include <optional>
 
 #include "comparison/comparison_outcome.h"
 #include "comparison/comparison_report.h"
@@ -16,25 +17,24 @@
 namespace kestrama {
 namespace {
 
-// Sets path to the root followed by the relative name; keeps the buffer's memory.
-void joinPath(QByteArray& path, const QByteArray& root, const PathView& name) {
+// Sets path to a side's root followed by the row's name there; keeps the buffer's memory.
+void joinPath(QByteArray& path, const RunContext& ctx, int row, Side side) {
     path.resize(0);
-    path.append(root);
-    name.appendTo(path);
+    path.append(ctx.roots.root(side));
+    ctx.list.nameView(row, side).appendTo(path);
 }
 
-// Writes the marker that judge returns for each row (a pointer; null when the judge was
-// stopped), with the progress and the yields of the run; afterYield hears of each yield.
-// False when the program is ending and the run stopped early. The views hear of the
-// markers at the yields, a range at a time: a notice per row cost more than the age
-// comparison's own work.
+// Writes the marker that judge returns for each row (none when the judge was stopped), with the
+// progress and the yields of the run; afterYield hears of each yield. False when the program is
+// ending and the run stopped early. The views hear of the markers at the yields, a range at a time:
+// a notice per row cost more than the age comparison's own work.
 template <typename Judge, typename AfterYield>
 bool markRows(RunContext& ctx, qint32 rowCount, Judge judge, AfterYield afterYield) {
     ListBatch written(ctx.list);
     for (qint32 i = 1; i <= rowCount; ++i) {
         const int row = i - 1;
         if (row >= ctx.list.size()) break;  // nothing may shrink the list during a run; be safe
-        const QString* marker = judge(row);
+        const std::optional<Marker> marker = judge(row);
         if (!marker) return false;
         ctx.list.setMarker(row, *marker);
         ctx.view.setProgress(double(i) * 100.0 / double(rowCount));
@@ -50,11 +50,9 @@ bool markRows(RunContext& ctx, qint32 rowCount, Judge judge, AfterYield afterYie
 }
 
 bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
-    const QString& orphan = markerText(Marker::Orphan);
     // Indexed by ContentRelation.
-    const QString* const markers[] = {
-        &markerText(Marker::LeftShorter), &markerText(Marker::LeftLonger),
-        &markerText(Marker::Different), &markerText(Marker::Same), &markerText(Marker::Unreadable)};
+    constexpr Marker markers[] = {Marker::LeftShorter, Marker::LeftLonger, Marker::Different,
+                                  Marker::Same, Marker::Unreadable};
     qint32* const counters[] = {&outcome.lengthDiffers, &outcome.lengthDiffers,
                                 &outcome.sameSizeDiffers, &outcome.identical, &outcome.unreadable};
     static_assert(std::size(counters) == std::size_t(ContentRelation::Unreadable) + 1);
@@ -64,35 +62,38 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
     ContentComparison contents(ctx.contents, pacer);
     // On a share the pairs ahead are read beside the run, many at once.
     const std::unique_ptr<PairRequests> ahead = PairRequests::make(
-        ctx.contents, ctx.requestsInFlightBelow({ctx.roots.LeftDir, ctx.roots.RightDir}));
+        ctx.contents,
+        ctx.requestsInFlightBelow({ctx.roots.root(Side::Left), ctx.roots.root(Side::Right)}));
     int asked = 0;
     // The full paths are made in the same two buffers for every pair.
     QByteArray leftPath, rightPath;
+    const auto joinPaths = [&](int row) {
+        joinPath(leftPath, ctx, row, Side::Left);
+        joinPath(rightPath, ctx, row, Side::Right);
+    };
     const auto isPair = [&list = ctx.list](int row) {
-        return list.hasLeftName(row) && list.hasRightName(row);
+        return list.hasName(row, Side::Left) && list.hasName(row, Side::Right);
     };
     const auto relationOf = [&](int row) {
         if (!ahead) {
-            joinPath(leftPath, ctx.roots.LeftDir, ctx.list.leftNativeView(row));
-            joinPath(rightPath, ctx.roots.RightDir, ctx.list.rightNativeView(row));
+            joinPaths(row);
             return contents.compare(leftPath, rightPath);
         }
         for (const int rows = ctx.list.size(); asked < rows && (asked <= row || ahead->hasRoom());
              ++asked) {
             if (!isPair(asked)) continue;
-            joinPath(leftPath, ctx.roots.LeftDir, ctx.list.leftNativeView(asked));
-            joinPath(rightPath, ctx.roots.RightDir, ctx.list.rightNativeView(asked));
+            joinPaths(asked);
             ahead->ask(leftPath, rightPath);
         }
         return ahead->takeNext([&ctx] { return Pacer::waitingTurn(ctx); });
     };
-    const auto judge = [&](int row) -> const QString* {
+    const auto judge = [&](int row) -> std::optional<Marker> {
         if (!isPair(row)) {
             ++outcome.orphans;
-            return &orphan;
+            return Marker::Orphan;
         }
         const ContentRelation relation = relationOf(row);
-        if (relation == ContentRelation::Stopped) return nullptr;
+        if (relation == ContentRelation::Stopped) return std::nullopt;
         ++*counters[std::size_t(relation)];
         return markers[std::size_t(relation)];
     };
@@ -100,31 +101,26 @@ bool compareBinary(RunContext& ctx, ComparisonOutcome& outcome) {
 }
 
 bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
-    // The newer side's arrow is the copy the synchronisation will carry out.
-    const QString& onlyRight = markerText(Marker::OnlyRight);
-    const QString& onlyLeft = markerText(Marker::OnlyLeft);
-    const QString& rightNewer = markerText(Marker::CopyToLeft);
-    const QString& leftNewer = markerText(Marker::CopyToRight);
-    const QString& sameMinute = markerText(Marker::Same);
     // Stamps are compared packed; only those in an unusual form are made texts again.
     const auto stampText = [&list = ctx.list](PackedStamp stamp) { return list.stampText(stamp); };
-    const auto judge = [&](int row) -> const QString* {
-        if (!ctx.list.hasLeftName(row)) {
+    const auto judge = [&](int row) -> std::optional<Marker> {
+        if (!ctx.list.hasName(row, Side::Left)) {
             ++outcome.orphans;
-            return &onlyRight;
+            return Marker::OnlyRight;
         }
-        if (!ctx.list.hasRightName(row)) {
+        if (!ctx.list.hasName(row, Side::Right)) {
             ++outcome.orphans;
-            return &onlyLeft;
+            return Marker::OnlyLeft;
         }
-        const int order = compareStampsToMinute(ctx.list.leftPackedStamp(row),
-                                                ctx.list.rightPackedStamp(row), stampText);
+        const int order = compareStampsToMinute(ctx.list.packedStamp(row, Side::Left),
+                                                ctx.list.packedStamp(row, Side::Right), stampText);
         if (order == 0) {
             ++outcome.sameAge;
-            return &sameMinute;
+            return Marker::Same;
         }
         ++outcome.ageDiffers;
-        return order < 0 ? &rightNewer : &leftNewer;
+        // The newer side's arrow is the copy the synchronisation will carry out.
+        return order < 0 ? Marker::CopyToLeft : Marker::CopyToRight;
     };
     return markRows(ctx, outcome.rowCount, judge, [] {});
 }
@@ -132,8 +128,7 @@ bool compareAges(RunContext& ctx, ComparisonOutcome& outcome) {
 }  // namespace
 
 void startImmediateComparison(RunContext& ctx) {
-    if (ctx.view.immediateStartCheckValue() != 0)
-        common::Vergleichen(ctx, ctx.view.selectedCompareMode());
+    if (ctx.settings.immediateStart != 0) common::Vergleichen(ctx, ctx.settings.mode);
 }
 
 }  // namespace kestrama
@@ -154,8 +149,15 @@ void Vergleichen(RunContext& ctx, CompareMode mode) {
     SetStatus(ctx.view, 2, outcome.modeWord() + QStringLiteral("vergleich läuft ..."));
     outcome.rowCount = ctx.list.size();
 
-    const bool completed = mode == CompareMode::Binary ? kestrama::compareBinary(ctx, outcome)
-                                                       : kestrama::compareAges(ctx, outcome);
+    bool completed = false;
+    switch (mode) {
+        case CompareMode::Binary:
+            completed = kestrama::compareBinary(ctx, outcome);
+            break;
+        case CompareMode::Age:
+            completed = kestrama::compareAges(ctx, outcome);
+            break;
+    }
 
     if (completed) {
         kestrama::reportAndExport(ctx, outcome);

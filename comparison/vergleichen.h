@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/compare_mode.h"
+#include "run/compare_mode.h"
 
 namespace kestrama {
 
 struct RunContext;
 
-// The end of a drop that was not a left drop: starts the comparison in the selected mode
-// when the immediate-start setting is not unchecked. Call it after the drop's busy state
-// has ended, or the comparison is refused as a second run.
+// What the window starts after a drop that allows it (not a left one): the comparison in
+// the settings' mode, when the immediate-start setting is not unchecked. Call it after the
+// drop's run has ended, or the comparison is refused as a second run.
 void startImmediateComparison(RunContext& ctx);
 
 }  // namespace kestrama

@@ -9,14 +9,12 @@
 #include <malloc.h>
 #endif
 
-#include "comparison/vergleichen.h"
-#include "intake/dropped_paths.h"
 #include "intake/list_fill.h"
-#include "intake/place_lookup.h"
+#include "intake/plain_path.h"
 #include "intake/scan_dir.h"
 #include "intake/scan_result.h"
-#include "platform/error_reason.h"
 #include "platform/native_path.h"
+#include "run/error_reason.h"
 #include "run/run_context.h"
 #include "run/status.h"
 
@@ -37,37 +35,13 @@ void refuse(RunContext& ctx, const char* text) {
     ctx.prompter.ask(productBox(QString::fromUtf8(text)));
 }
 
-// The local path of the one dropped item: a network place is looked up first, with the
-// wait cursor; one that has none gets its box. Nothing after that box or once the program
-// is ending.
-std::optional<QByteArray> localPathOf(RunContext& ctx, const DroppedItem& item,
-                                      const PlaceLookup& places) {
-    if (!item.localPath.isEmpty()) return item.localPath;
-    ctx.view.setWaitCursor(true);
-    const FoundPlace found = lookUpPlace(ctx, places, item.place);
-    ctx.view.setWaitCursor(false);
-    switch (found.outcome) {
-        case FoundPlace::Outcome::Found:
-            return found.path;
-        case FoundPlace::Outcome::NotFound:
-            ctx.prompter.ask(productBox(unreachablePlaceText(item.place)));
-            break;
-        case FoundPlace::Outcome::Stopped:
-            break;
-    }
-    return std::nullopt;
-}
-
 // The dropped folder with its trailing '/', or nothing after a refusal.
-std::optional<QByteArray> acceptedFolder(RunContext& ctx, const QList<DroppedItem>& items,
-                                         const PlaceLookup& places) {
-    if (items.size() > 1) {
+std::optional<QByteArray> acceptedFolder(RunContext& ctx, const QList<QByteArray>& paths) {
+    if (paths.size() > 1) {
         refuse(ctx, "Bitte jeweils nur ein einzelnes Verzeichnis in die Liste ziehen!");
         return std::nullopt;
     }
-    const std::optional<QByteArray> local = localPathOf(ctx, items.first(), places);
-    if (!local) return std::nullopt;
-    QByteArray path = *local;
+    QByteArray path = plainPath(paths.first());
     if (!ctx.directories.isDirectory(path)) {
         refuse(ctx, "Bitte nur Verzeichnisse (keine Einzeldateien) in die Liste ziehen!");
         return std::nullopt;
@@ -116,22 +90,19 @@ void takeRoot(RunContext& ctx, const QByteArray& folder, Side side) {
     ComparisonList& list = ctx.list;
     // Which folder was dropped: the run refuses to work below a path that is another by then.
     const FileIdentity identity = identityOfRoot(ctx, folder);
+    ctx.roots.root(side) = folder;
+    ctx.roots.identity(side) = identity;
+    ctx.roots.leftovers(side).clear();
     if (side == Side::Left) {
-        ctx.roots.LeftDir = folder;
-        ctx.roots.LeftDirIdentity = identity;
-        ctx.roots.LeftDirLeftovers.clear();
-        list.setHeaderText(int(ListColumn::LeftName), displayName(folder));
-        list.setHeaderText(int(ListColumn::RightName), QStringLiteral("Zweiter Ordner"));
+        list.setHeaderText(ListColumn::LeftName, displayName(folder));
+        list.setHeaderText(ListColumn::RightName, QStringLiteral("Zweiter Ordner"));
         list.clear();
         return;
     }
-    ctx.roots.RightDir = folder;
-    ctx.roots.RightDirIdentity = identity;
-    ctx.roots.RightDirLeftovers.clear();
-    list.setHeaderText(int(ListColumn::RightName), displayName(folder));
+    list.setHeaderText(ListColumn::RightName, displayName(folder));
     for (int row = 0; row < list.size(); ++row) {
-        list.setRightNative(row, QByteArray());
-        list.setMarker(row, QString());
+        list.setName(row, Side::Right, QByteArray());
+        list.setMarker(row, Marker::Empty);
     }
 }
 
@@ -159,12 +130,11 @@ FillEnd scanAndFill(RunContext& ctx, const QByteArray& folder, Side side) {
     if (!scan) return {};
 
     ctx.view.setProgress(50);
-    const QString filter = ctx.view.filterText();
+    const QString& filter = ctx.settings.filter;
     common::SetStatus(ctx.view, 2,
                       QStringLiteral("Eintragung der Dateien in die Vergleichsliste läuft ..."));
     const int prefixLength = int(folder.size());
-    std::vector<QByteArray>& leftovers =
-        side == Side::Left ? ctx.roots.LeftDirLeftovers : ctx.roots.RightDirLeftovers;
+    std::vector<QByteArray>& leftovers = ctx.roots.leftovers(side);
     for (const QByteArray& found : scan->withLeftovers)
         leftovers.push_back(found.mid(prefixLength));
     const bool filled = side == Side::Left ? fillLeft(ctx, *scan, prefixLength, filter)
@@ -225,33 +195,40 @@ FillEnd fillOrRefuseTheRest(RunContext& ctx, const QByteArray& folder, Side side
 
 }  // namespace
 
-void takeDroppedFolder(RunContext& ctx, const QMimeData& data, Side side) {
-    takeDroppedFolder(ctx, droppedItems(data), side, PlaceLookup{});
+bool mayStartComparison(DropOutcome outcome) {
+    switch (outcome) {
+        case DropOutcome::TookRight:
+        case DropOutcome::NoFolder:
+            return true;
+        case DropOutcome::Ignored:
+        case DropOutcome::Refused:
+        case DropOutcome::Unfinished:
+        case DropOutcome::TookLeft:
+            return false;
+    }
+    return false;
 }
 
-void takeDroppedFolder(RunContext& ctx, const QList<DroppedItem>& items, Side side,
-                       const PlaceLookup& places) {
+DropOutcome takeDroppedFolder(RunContext& ctx, const QList<QByteArray>& paths, Side side) {
     RunGuard::Scope run(ctx.guard);
-    if (!run) return;  // another run is busy: the drop is ignored, silently
+    if (!run) return DropOutcome::Ignored;
 
-    // Only a folder taken as the left tree waits for the right one; any other drop (one
-    // without a folder too) may start the comparison.
-    bool leftFilled = false;
-    bool finished = true;
-    if (!items.isEmpty()) {
-        const std::optional<QByteArray> folder = acceptedFolder(ctx, items, places);
-        if (!folder) return;
-        leftFilled = side == Side::Left;
+    DropOutcome outcome = DropOutcome::NoFolder;
+    if (!paths.isEmpty()) {
+        const std::optional<QByteArray> folder = acceptedFolder(ctx, paths);
+        if (!folder) return DropOutcome::Refused;
         const FillEnd fill = fillOrRefuseTheRest(ctx, *folder, side);
-        finished = fill.finished;
         returnFreedMemory();
-        if (finished) reportUnreadable(ctx, fill.unreadable);
+        if (fill.finished) reportUnreadable(ctx, fill.unreadable);
+        outcome = !fill.finished       ? DropOutcome::Unfinished
+                  : side == Side::Left ? DropOutcome::TookLeft
+                                       : DropOutcome::TookRight;
     }
 
-    // The comparison that may start now is a run of its own.
+    // A comparison that may follow is a run of its own.
     run.release();
     common::EnableCompareBtn(ctx.view, true);
-    if (finished && !leftFilled) startImmediateComparison(ctx);
+    return outcome;
 }
 
 }  // namespace kestrama

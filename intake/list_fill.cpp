@@ -67,8 +67,15 @@ bool oneFileInBothSpellings(RunContext& ctx, const QByteArray& leftName,
         const FileIdentity file = ctx.directories.identityOf(root + own, false);
         return file.isValid() && file == ctx.directories.identityOf(root + other, false);
     };
-    return oneFile(ctx.roots.RightDir, rightName, leftName) ||
-           oneFile(ctx.roots.LeftDir, leftName, rightName);
+    return oneFile(ctx.roots.root(Side::Right), rightName, leftName) ||
+           oneFile(ctx.roots.root(Side::Left), leftName, rightName);
+}
+
+// What the scan read of found file i, written into a row's side.
+void writeReadings(ComparisonList& list, int row, Side side, const ScanResult& scan, int i,
+                   LocalStampFormatter& stamps) {
+    list.setStamp(row, side, stamps.format(scan.times[std::size_t(i)]));
+    list.setFingerprint(row, side, scan.fingerprints[std::size_t(i)]);
 }
 
 // Writes a found file's right side into a row, or into a new row at the end (row -1).
@@ -80,9 +87,8 @@ public:
             row = list_.size();
             list_.appendRow();
         }
-        list_.setRightNative(row, name);
-        list_.setRightStamp(row, stamps_.format(scan_.times[std::size_t(i)]));
-        list_.setRightFingerprint(row, scan_.fingerprints[std::size_t(i)]);
+        list_.setName(row, Side::Right, name);
+        writeReadings(list_, row, Side::Right, scan_, i, stamps_);
     }
 
 private:
@@ -105,7 +111,7 @@ bool placeCaseVariants(RunContext& ctx, const FoundFileList& files, RightMergeIn
     for (std::size_t k = 0; k < waiting.size(); ++k) {
         const QByteArray name = files.relativePath(std::size_t(waiting[k].i), prefixLength);
         const int row = index.takeCaseVariant(waiting[k].folded, [&](int candidate) {
-            return oneFileInBothSpellings(ctx, ctx.list.leftNative(candidate), name);
+            return oneFileInBothSpellings(ctx, ctx.list.name(candidate, Side::Left), name);
         });
         rows.enter(row, waiting[k].i, name);
         if ((k + 1) % kYieldEvery == 0 && yields && !ctx.yieldToUi()) return false;
@@ -124,8 +130,7 @@ bool fillLeft(RunContext& ctx, const ScanResult& scan, int prefixLength, const Q
         QUENSAMMLUNG::Increment(rowCounter);
         const int row = rowCounter - 1;  // always the end of the list
         list.insertRow(row, scan.files.relativePath(std::size_t(i), prefixLength));
-        list.setLeftStamp(row, stamps.format(scan.times[std::size_t(i)]));
-        list.setLeftFingerprint(row, scan.fingerprints[std::size_t(i)]);
+        writeReadings(list, row, Side::Left, scan, i, stamps);
     });
 }
 

@@ -46,8 +46,8 @@ RightMergeIndex::RightMergeIndex(const ComparisonList& list)
     // From the last row up, so each chain runs in display order.
     QByteArray folded;  // reused: plain ASCII names are folded without a new string each
     for (int row = list.size() - 1; row >= 0; --row) {
-        if (!list.hasLeftName(row)) continue;
-        const PathView name = list.leftNativeView(row);
+        if (!list.hasName(row, Side::Left)) continue;
+        const PathView name = list.nameView(row, Side::Left);
         if (name.isAscii()) {
             folded.resize(0);
             name.appendTo(folded);
@@ -62,7 +62,7 @@ RightMergeIndex::RightMergeIndex(const ComparisonList& list)
 }
 
 bool RightMergeIndex::foldsTo(int row, QByteArrayView folded) const {
-    const PathView name = list_.leftNativeView(row);
+    const PathView name = list_.nameView(row, Side::Left);
     if (name.isAscii()) return equalLowered(name, folded);
     return foldedName(name.toByteArray()) == folded;
 }
@@ -84,7 +84,7 @@ RightMergeIndex::Match RightMergeIndex::matchExactly(const QByteArray& name,
     const int first = firstRow(folded);
     if (first < 0) return Match::None;
     for (int r = first; r >= 0; r = nextRow_[std::size_t(r)]) {
-        if (list_.leftNativeView(r) == name) {
+        if (list_.nameView(r, Side::Left) == name) {
             taken_[std::size_t(r)] = true;
             row = r;
             return Match::Exact;

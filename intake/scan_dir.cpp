@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/file_operations.h"
+#include "run/pacer.h"
 #include "run/run_context.h"
 
 namespace kestrama {
@@ -28,6 +29,7 @@ std::optional<ScanResult> ScanDir(RunContext& ctx, const QByteArray& path) {
         ~WalkEnd() { lister.endWalk(); }
     } walkEnd{ctx.directories};
     ScanResult found;
+    Pacer pacer(ctx);
     // An explicit stack instead of recursion, in the same order: a very deep tree cannot
     // exhaust the call stack. Each directory is read to its end before the next one opens.
     std::vector<QByteArray> pending{withoutTrailingSlash(path)};
@@ -59,7 +61,7 @@ std::optional<ScanResult> ScanDir(RunContext& ctx, const QByteArray& path) {
         });
         if (!read) found.unreadable.push_back({directory, errno});
         isRoot = false;
-        if (!ctx.yieldToUi()) return std::nullopt;
+        if (!pacer.turn()) return std::nullopt;
     }
     return found;  // moved out, never copied
 }

@@ -4,14 +4,15 @@
 
 namespace kestrama {
 
-void applyHeaderClick(ComparisonList& list, qint16& lastSortColumn, int n) {
-    if (n == lastSortColumn) {
+void applyHeaderClick(ComparisonList& list, std::optional<ListColumn>& lastSortColumn,
+                      ListColumn column) {
+    if (column == lastSortColumn) {
         const int direction = list.sortOrder() == Qt::AscendingOrder ? 0 : 1;
         list.setSortOrder((direction + 1) & 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
         return;
     }
-    lastSortColumn = qint16(n);
-    list.setSortColumn(n - 1);
+    lastSortColumn = column;
+    list.setSortColumn(column);
     list.setAutoSort(true);
 }
 

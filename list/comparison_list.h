@@ -3,61 +3,25 @@
 #include <QAbstractTableModel>
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
-#include <algorithm>
 #include <array>
-#include <limits>
 #include <memory>
-#include <vector>
 
+#include "list/batch_publisher.h"
+#include "list/list_column.h"
 #include "list/list_tuning.h"
-#include "list/packed_stamp.h"
-#include "list/path_store.h"
-#include "platform/file_identity.h"
+#include "list/markers.h"
+#include "list/row_store.h"
+#include "list/side.h"
+#include "list/taken_rows.h"
 
 namespace kestrama {
-
-// The six columns of the comparison list, 0-based (the window shows them as columns 1 to 6).
-enum class ListColumn {
-    LeftName = 0,    // left relative path; empty when the file exists only on the right
-    Marker = 1,      // relation or action marker
-    RightName = 2,   // right relative path; empty when the file exists only on the left
-    Spare = 3,       // always empty; exists so the header reaches past the visible width
-    LeftStamp = 4,   // left modification time "yyyy.mm.dd hh:mm:ss"
-    RightStamp = 5,  // right modification time, same form
-};
-inline constexpr int kListColumnCount = 6;
-
-// A timestamp text of at most 19 Latin-1 characters, kept inline in the row.
-class StampText {
-public:
-    StampText() = default;
-    static StampText fromString(const QString& text);
-    static StampText fromLatin1(const char* text, int length);
-    QString toString() const;
-    int length() const { return length_; }
-    const char* data() const { return chars_.data(); }
-    bool isEmpty() const { return length_ == 0; }
-    friend bool operator==(const StampText& a, const StampText& b);
-
-private:
-    std::array<char, 19> chars_{};
-    quint8 length_ = 0;
-};
-
-// One row. Names are the native bytes of the relative paths, joined by '/', kept in the
-// list's path store; a right name equal to the left one is the same entry there.
-struct ListRow {
-    PathStore::Ref left = PathStore::kEmpty;
-    PathStore::Ref right = PathStore::kEmpty;
-    PackedStamp leftStamp;
-    PackedStamp rightStamp;
-    quint16 marker = 0;  // index into the list's marker texts; 0 is the empty text
-};
 
 // The comparison list: the program's one data store, a table of rows in display order.
 // Rows are addressed by 0-based position. Writing a cell never moves a row; only switching
 // automatic sorting on, or changing its column or direction while it is on, re-orders them.
+// It is the views' model and the face of its pieces: the rows (RowStore), the rows a run
+// has taken (TakenRows) and the account of what the views have not heard of yet
+// (BatchPublisher); it tells the views of every change.
 class ComparisonList : public QAbstractTableModel {
     Q_OBJECT
 
@@ -69,7 +33,7 @@ public:
     void setTuning(const ListTuning& tuning) { tuning_ = tuning; }
 
     // --- rows ---
-    int size() const { return int(rows_.size()); }
+    int size() const { return store_.size(); }
     // Removes every row; headers and sort state stay.
     void clear();
     // Inserts a row at position (0 to size()) whose left name is the given native path.
@@ -78,69 +42,56 @@ public:
     // Removes the row at position; the rows after it move up by one.
     void removeRowAt(int position);
     // Room for rows about to be added, so a large fill does not reallocate.
-    void reserve(int rows) {
-        rows_.reserve(std::size_t(rows));
-        readings_.reserve(std::size_t(rows));
-    }
+    void reserve(int rows) { store_.reserve(rows); }
 
     // --- cells ---
-    QString text(int row, ListColumn column) const;
+    QString text(int row, ListColumn column) const { return store_.text(row, column); }
+    // Any text into any cell; in the marker column a text that is no marker is kept as it
+    // is, beside the markers (see marker()).
     void setText(int row, ListColumn column, const QString& text);
-    QByteArray leftNative(int row) const { return leftNativeView(row).toByteArray(); }
-    QByteArray rightNative(int row) const { return rightNativeView(row).toByteArray(); }
+    // A side's relative name, as native bytes.
+    QByteArray name(int row, Side side) const { return nameView(row, side).toByteArray(); }
     // The same without a copy, as folder and file name: valid only until the list changes.
-    PathView leftNativeView(int row) const { return names_.view(rows_[std::size_t(row)].left); }
-    PathView rightNativeView(int row) const { return names_.view(rows_[std::size_t(row)].right); }
-    bool hasLeftName(int row) const { return rows_[std::size_t(row)].left != PathStore::kEmpty; }
-    bool hasRightName(int row) const { return rows_[std::size_t(row)].right != PathStore::kEmpty; }
+    PathView nameView(int row, Side side) const { return store_.nameView(row, side); }
+    bool hasName(int row, Side side) const { return store_.hasName(row, side); }
     // A name set anew has no reading yet: the side's fingerprint becomes 0.
-    void setLeftNative(int row, const QByteArray& name);
-    void setRightNative(int row, const QByteArray& name);
+    void setName(int row, Side side, const QByteArray& name);
     // What the drop read of each side's file (never shown).
-    FileFingerprint leftFingerprint(int row) const { return readings_[std::size_t(row)].left; }
-    FileFingerprint rightFingerprint(int row) const { return readings_[std::size_t(row)].right; }
-    void setLeftFingerprint(int row, FileFingerprint seen) {
-        readings_[std::size_t(row)].left = seen;
+    FileFingerprint fingerprint(int row, Side side) const { return store_.fingerprint(row, side); }
+    void setFingerprint(int row, Side side, FileFingerprint seen) {
+        store_.setFingerprint(row, side, seen);
     }
-    void setRightFingerprint(int row, FileFingerprint seen) {
-        readings_[std::size_t(row)].right = seen;
-    }
-    QString marker(int row) const { return markerTexts_[rows_[std::size_t(row)].marker]; }
-    void setMarker(int row, const QString& marker);
-    StampText leftStamp(int row) const { return stampText(rows_[std::size_t(row)].leftStamp); }
-    StampText rightStamp(int row) const { return stampText(rows_[std::size_t(row)].rightStamp); }
+    // The row's marker. A text that is no marker (written by setText) is shown and sorted
+    // as it is, and reads as Marker::Empty here: no verdict, no action.
+    Marker marker(int row) const { return store_.marker(row); }
+    void setMarker(int row, Marker marker);
+    StampText stamp(int row, Side side) const { return stampText(packedStamp(row, side)); }
     // The stamps as kept, and the text of such a stamp: for a comparison of many rows.
-    PackedStamp leftPackedStamp(int row) const { return rows_[std::size_t(row)].leftStamp; }
-    PackedStamp rightPackedStamp(int row) const { return rows_[std::size_t(row)].rightStamp; }
-    StampText stampText(PackedStamp stamp) const;
-    void setLeftStamp(int row, const StampText& stamp);
-    void setRightStamp(int row, const StampText& stamp);
+    PackedStamp packedStamp(int row, Side side) const { return store_.packedStamp(row, side); }
+    StampText stampText(PackedStamp stamp) const { return store_.stampText(stamp); }
+    void setStamp(int row, Side side, const StampText& stamp);
 
     // First row, in display order, whose left name equals text without regard to letter
     // case; -1 when there is none.
     int findRowCaseInsensitive(const QString& text) const;
 
-    // --- rows a synchronisation has taken ---
-    // A run takes rows from the last towards the first. From the moment a row is taken its
-    // action is under way or done: a marker changed then would not be what is carried out,
-    // so the popup menu leaves a taken row's marker alone. A row the run kept (Ignore) is
-    // open again: its marker is what the next run carries out. Removing rows keeps both on
-    // the rows they name.
-    void takeRowsFrom(int row) { takenFrom_ = std::min(takenFrom_, row); }
-    void reopenRow(int row);
-    void releaseTakenRows();
-    bool isTaken(int row) const;
+    // --- rows a synchronisation has taken (see TakenRows) ---
+    // The popup menu leaves a taken row's marker alone.
+    void takeRowsFrom(int row) { taken_.takeFrom(row); }
+    void reopenRow(int row) { taken_.reopen(row); }
+    void releaseTakenRows() { taken_.release(); }
+    bool isTaken(int row) const { return taken_.isTaken(row); }
 
-    // --- headers (columns 0 to 5) ---
-    QString headerText(int column) const { return headers_[std::size_t(column)]; }
-    void setHeaderText(int column, const QString& text);
+    // --- headers ---
+    QString headerText(ListColumn column) const { return headers_[std::size_t(column)]; }
+    void setHeaderText(ListColumn column, const QString& text);
 
     // --- sort state ---
     bool autoSort() const { return autoSort_; }
-    int sortColumn() const { return sortColumn_; }
+    ListColumn sortColumn() const { return sortColumn_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }
     void setAutoSort(bool on);
-    void setSortColumn(int column);
+    void setSortColumn(ListColumn column);
     void setSortOrder(Qt::SortOrder order);
 
     // --- batched view updates ---
@@ -153,7 +104,7 @@ public:
     void beginBatch();
     void endBatch();
     void publishChanges();
-    bool inBatch() const { return batchDepth_ > 0; }
+    bool inBatch() const { return publisher_.inBatch(); }
 
     // --- QAbstractTableModel ---
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -163,47 +114,20 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    quint16 markerId(const QString& marker);
     void cellChanged(int row, ListColumn column);
     void sortRows();
     // The rows in their new order: order[to] is the row that goes to `to`.
     std::unique_ptr<quint32[]> rowOrder() const;
     void movePersistentIndexes(const quint32* order);
-    // While a batch hides removals from the views, their rows and the list's differ.
-    int rowOfViewRow(int viewRow) const;
-    int viewRowOfRow(int row) const;
-    void publishRemovals();
-    void markDirty(int first, int last);
-    void compactNames();
-    PackedStamp pack(const StampText& stamp);
-
-    static constexpr int kNoneTaken = std::numeric_limits<int>::max();
 
     ListTuning tuning_;
-    std::vector<ListRow> rows_;
-    int takenFrom_ = kNoneTaken;  // the first row a run has taken
-    std::vector<int> reopened_;   // rows from there on that are open again, ascending
-    // What the drop read of each row's files, by row. Kept beside the rows rather than in
-    // them: a sort copies the rows, and eight more bytes each would raise the peak of a
-    // million-row list by as much again.
-    struct Readings {
-        FileFingerprint left = 0;
-        FileFingerprint right = 0;
-    };
-    std::vector<Readings> readings_;
-    PathStore names_;
-    bool namesDropped_ = false;  // names may have been replaced or removed since the last count
-    std::vector<StampText> oddStamps_;  // stamps not in the usual form, see PackedStamp
-    QStringList markerTexts_;
+    RowStore store_;
+    TakenRows taken_;
+    BatchPublisher publisher_;
     std::array<QString, kListColumnCount> headers_;
     bool autoSort_ = false;
-    int sortColumn_ = 0;
+    ListColumn sortColumn_ = ListColumn::LeftName;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
-    int batchDepth_ = 0;
-    int publishedRows_ = 0;            // the rows the views know while a batch is open
-    std::vector<int> hiddenRemovals_;  // their positions of rows removed since, descending
-    int dirtyFirst_ = -1;              // rows written during the batch that the views know,
-    int dirtyLast_ = -1;               // numbered as the list's own
 };
 
 }  // namespace kestrama

@@ -117,18 +117,16 @@ int compareBytes(const PathView& x, const PathView& y) {
 // the rows themselves are not read again at every level.
 class NameKeys {
 public:
-    NameKeys(const std::vector<ListRow>& rows, const PathStore& names, bool left)
-        : rows_(rows), names_(names), left_(left) {}
+    NameKeys(const std::vector<ListRow>& rows, const PathStore& names, Side side)
+        : rows_(rows), names_(names), side_(side) {}
     // The same keys with a cache of their own, for another thread.
-    NameKeys fresh() const { return NameKeys(rows_, names_, left_); }
+    NameKeys fresh() const { return NameKeys(rows_, names_, side_); }
     // The entries in the order their names lie in the store, by stretches of it: loading
     // the keys then reads the store from front to back, where the rows' order (an earlier
     // sort's) made it wait for memory three times a row. This order decides nothing: equal
     // keys go by row number.
     void start(SortEntry* entries, std::size_t n) const {
-        const auto nameOf = [this](std::size_t i) {
-            return left_ ? rows_[i].left : rows_[i].right;
-        };
+        const auto nameOf = [this](std::size_t i) { return rows_[i].name[side_]; };
         PathStore::Ref highest = 0;
         for (std::size_t i = 0; i < n; ++i) highest = std::max(highest, nameOf(i));
         int shift = 0;
@@ -167,7 +165,7 @@ private:
 
     const std::vector<ListRow>& rows_;
     const PathStore& names_;
-    bool left_;
+    Side side_;
     mutable std::unordered_map<PathStore::Ref, QByteArray> folded_;
 };
 
@@ -176,9 +174,8 @@ private:
 // makes the column compare texts.
 class StampKeys {
 public:
-    StampKeys(const ComparisonList& list, const std::vector<ListRow>& rows, bool left)
-        : list_(list), rows_(rows), left_(left) {
-        for (const ListRow& row : rows)
+    StampKeys(const RowStore& store, Side side) : store_(store), rows_(store.rows()), side_(side) {
+        for (const ListRow& row : rows_)
             if (stamp(row).value() & PackedStamp::kPoolFlag) byText_ = true;
     }
     StampKeys fresh() const { return *this; }
@@ -196,18 +193,18 @@ public:
             return;
         }
         const int row = int(entry.row);
-        const StampText text = left_ ? list_.leftStamp(row) : list_.rightStamp(row);
+        const StampText text = store_.stampText(store_.packedStamp(row, side_));
         fillWords({PathView({}, QByteArrayView(text.data(), text.length())), false}, depth, words);
     }
     bool ends(quint64 word) const { return !byText_ || endsKey(word); }
     int exactCompare(const SortEntry&, const SortEntry&) const { return 0; }
 
 private:
-    PackedStamp stamp(const ListRow& row) const { return left_ ? row.leftStamp : row.rightStamp; }
+    PackedStamp stamp(const ListRow& row) const { return row.stamp[side_]; }
 
-    const ComparisonList& list_;
+    const RowStore& store_;
     const std::vector<ListRow>& rows_;
-    bool left_;
+    Side side_;
     bool byText_ = false;
 };
 
@@ -395,30 +392,17 @@ Order orderByMarker(const std::vector<ListRow>& rows, const QStringList& markerT
     return order;
 }
 
-// Puts the rows (or what lies beside them) into the new order.
-template <typename Row>
-void permute(std::vector<Row>& rows, const Order& order) {
-    std::vector<Row> sorted;
-    sorted.reserve(rows.size());
-    for (std::size_t to = 0; to < rows.size(); ++to) {
-        if (to + kAhead < rows.size()) __builtin_prefetch(&rows[order[to + kAhead]]);
-        sorted.push_back(rows[order[to]]);
-    }
-    rows = std::move(sorted);
-}
-
 }  // namespace
 
 void ComparisonList::sortRows() {
-    if (ListColumn(sortColumn_) == ListColumn::Spare) return;  // every cell is empty: nothing moves
+    if (sortColumn_ == ListColumn::Spare) return;  // every cell is empty: nothing moves
     const Order order = rowOrder();
     const bool notify = !inBatch();
     if (notify) Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    permute(rows_, order);
-    permute(readings_, order);
+    store_.reorder(order.get());
     if (!notify) {
         // Every row the views know may show another row now.
-        markDirty(0, size() - 1);
+        publisher_.markDirty(0, size() - 1);
         return;
     }
     movePersistentIndexes(order.get());
@@ -426,21 +410,23 @@ void ComparisonList::sortRows() {
 }
 
 Order ComparisonList::rowOrder() const {
-    const std::size_t n = rows_.size();
+    const std::vector<ListRow>& rows = store_.rows();
+    const std::size_t n = rows.size();
     const bool descending = sortOrder_ == Qt::DescendingOrder;
-    switch (ListColumn(sortColumn_)) {
+    switch (sortColumn_) {
         case ListColumn::LeftName:
         case ListColumn::RightName:
             return orderByKeys(
-                NameKeys(rows_, names_, ListColumn(sortColumn_) == ListColumn::LeftName), n,
-                descending);
+                NameKeys(rows, store_.names(),
+                         sortColumn_ == ListColumn::LeftName ? Side::Left : Side::Right),
+                n, descending);
         case ListColumn::Marker:
-            return orderByMarker(rows_, markerTexts_, descending);
+            return orderByMarker(rows, store_.markerTexts(), descending);
         case ListColumn::LeftStamp:
         case ListColumn::RightStamp:
             return orderByKeys(
-                StampKeys(*this, rows_, ListColumn(sortColumn_) == ListColumn::LeftStamp), n,
-                descending);
+                StampKeys(store_, sortColumn_ == ListColumn::LeftStamp ? Side::Left : Side::Right),
+                n, descending);
         case ListColumn::Spare:
             break;  // sortRows leaves it alone
     }
@@ -451,7 +437,7 @@ Order ComparisonList::rowOrder() const {
 void ComparisonList::movePersistentIndexes(const quint32* order) {
     const QModelIndexList persistent = persistentIndexList();
     if (persistent.isEmpty()) return;
-    const std::size_t n = rows_.size();
+    const std::size_t n = std::size_t(size());
     std::vector<int> newPosition(n);
     for (std::size_t to = 0; to < n; ++to) newPosition[order[to]] = int(to);
     QModelIndexList moved;

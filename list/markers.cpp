@@ -1,13 +1,10 @@
 #include "list/markers.h"
 
 #include <array>
-#include <iterator>
 
 namespace kestrama {
 
 namespace {
-
-constexpr std::size_t kMarkerCount = std::size(kMarkers);
 
 constexpr bool tableInOrder() {
     for (std::size_t i = 0; i < kMarkerCount; ++i)
@@ -32,10 +29,10 @@ const QString& markerText(Marker marker) {
     return texts()[std::size_t(marker)];
 }
 
-RowAction actionForMarker(const QString& text) {
+std::optional<Marker> markerOfText(QStringView text) {
     for (const MarkerEntry& entry : kMarkers)
-        if (entry.action != RowAction::None && text == QStringView(entry.text)) return entry.action;
-    return RowAction::None;
+        if (text == QStringView(entry.text)) return entry.marker;
+    return std::nullopt;
 }
 
 }  // namespace kestrama

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
+#include <iterator>
+#include <optional>
 
 namespace kestrama {
 
@@ -16,11 +18,11 @@ enum class RowAction {
     DeleteBoth,   // delete the left file, then the right one
 };
 
-// Every text the marker column of the comparison list holds. The comparison writes its
+// Every marker the marker column of the comparison list holds. The comparison writes its
 // verdict there and the row menu the user's choice; the synchronisation reads it back and
 // acts on it. The age comparison's proposals are the very markers the synchronisation
-// copies by, so writers and readers take the texts from this one table, never from a
-// literal of their own: a typo would otherwise silently mean "no file operation".
+// copies by. The marker travels as this value; its text is made only where it is shown or
+// exported, so that no text is ever read back as an action.
 enum class Marker : quint8 {
     Empty,        // ""       not compared yet (a drop clears the column)
     Same,         // "="      binary: same length and contents; age: same minute
@@ -73,11 +75,19 @@ inline constexpr MarkerEntry kMarkers[] = {
     {Marker::Skip, u"][", ByRowMenu, RowAction::None},
 };
 
+inline constexpr std::size_t kMarkerCount = std::size(kMarkers);
+
 // The text of a marker (shared, not copied per call).
 const QString& markerText(Marker marker);
 
-// The action of a marker text, compared exactly, character for character; any text that
-// is not an action marker (the comparison's verdicts, "][", a foreign text) asks for none.
-RowAction actionForMarker(const QString& text);
+// What the synchronisation does with a row of this marker.
+constexpr RowAction actionOf(Marker marker) {
+    return kMarkers[std::size_t(marker)].action;
+}
+
+// The marker whose text this is, compared exactly, character for character; none for any
+// other text. Only the list's generic cell edge (a text written into the marker column)
+// asks this: a run never turns a text back into a marker.
+std::optional<Marker> markerOfText(QStringView text);
 
 }  // namespace kestrama

@@ -15,16 +15,11 @@
 #include "info_dialog/info_form.h"
 #include "intake/folder_drop.h"
 #include "list/column_click.h"
+#include "main_window/compare_mode_options.h"
 #include "main_window/liste_view.h"
+#include "main_window/local_paths.h"
 #include "main_window/status_bar.h"
-#include "platform/desktop_place_resolver.h"
-#include "platform/posix_content_reader.h"
-#include "platform/posix_directory_lister.h"
-#include "platform/posix_file_operations.h"
-#include "platform/qt_clipboard.h"
-#include "platform/qt_desktop_shell.h"
-#include "platform/qt_message_prompter.h"
-#include "platform/qt_ui_yield.h"
+#include "main_window/window_run_view.h"
 #include "run/run_context.h"
 #include "shell/quensammlung.h"
 #include "sync/abgleichen.h"
@@ -40,41 +35,11 @@ namespace {
 // Design positions in pixels (twips divided by 15).
 constexpr QSize kClientSize(573, 403);
 
-// The comparison mode an option selects.
-constexpr kestrama::CompareMode modeOf(Form1::CompModeOptIndex option) {
-    return option == Form1::CompModeOptIndex::Binary ? kestrama::CompareMode::Binary
-                                                     : kestrama::CompareMode::Age;
-}
-
-template <typename Service, typename Real>
-Service* orOwn(Service* given, std::unique_ptr<Service>& owned) {
-    if (given) return given;
-    owned = std::make_unique<Real>();
-    return owned.get();
-}
-
 }  // namespace
 
-Form1::Form1(const kestrama::PlatformServices& services) : QWidget(nullptr) {
+Form1::Form1(const kestrama::PlatformServices& services)
+    : QWidget(nullptr), services_(services, this) {
     initResources();
-    prompter_ = services.prompter;
-    if (!prompter_) {
-        ownPrompter_ = std::make_unique<kestrama::QtMessagePrompter>(this);
-        prompter_ = ownPrompter_.get();
-    }
-    shell_ = orOwn<kestrama::DesktopShell, kestrama::QtDesktopShell>(services.shell, ownShell_);
-    clipboard_ =
-        orOwn<kestrama::Clipboard, kestrama::QtClipboard>(services.clipboard, ownClipboard_);
-    uiYield_ = orOwn<kestrama::UiYield, kestrama::QtUiYield>(services.uiYield, ownUiYield_);
-    directories_ = orOwn<kestrama::DirectoryLister, kestrama::PosixDirectoryLister>(
-        services.directories, ownDirectories_);
-    contents_ = orOwn<kestrama::ContentReader, kestrama::PosixContentReader>(services.contents,
-                                                                             ownContents_);
-    files_ =
-        orOwn<kestrama::FileOperations, kestrama::PosixFileOperations>(services.files, ownFiles_);
-    places_ = services.places;
-    if (!places_.resolver) places_.resolver = std::make_shared<kestrama::DesktopPlaceResolver>();
-
     setObjectName(QStringLiteral("Form1"));
     createControls();
     setTabOrder();
@@ -91,6 +56,8 @@ void Form1::createControls() {
     createStatusControls();
     createHiddenSettings();
     pum = new kestrama::RowActionMenu(this, list_);
+    runView_ =
+        std::make_unique<kestrama::WindowRunView>(*this, *Sbar, *Pbar, *button(BtnIndex::Compare));
 }
 
 void Form1::setUpWindow() {
@@ -140,14 +107,13 @@ void Form1::createCommandControls() {
 
     // A little wider than the design (93) so that the captions are not cut; they still end
     // before the compare button.
-    const auto makeOption = [this](CompModeOptIndex index, const QString& caption, int y) {
-        auto* option = new QRadioButton(caption, this);
-        option->setObjectName(QStringLiteral("CompModeOpt%1").arg(int(index)));
-        option->setGeometry(168, y, 108, 25);
-        CompModeOpt[std::size_t(index)] = option;
-    };
-    makeOption(CompModeOptIndex::Age, QStringLiteral("Al&tersvergleich"), 320);
-    makeOption(CompModeOptIndex::Binary, QStringLiteral("&Binärvergleich"), 348);
+    for (const kestrama::CompareMode mode : kestrama::kCompareModes) {
+        const kestrama::CompModeOption shown = kestrama::compModeOption(mode);
+        auto* option = new QRadioButton(QString::fromUtf8(shown.caption), this);
+        option->setObjectName(QStringLiteral("CompModeOpt%1").arg(int(shown.index)));
+        option->setGeometry(168, shown.y, 108, 25);
+        CompModeOpt[std::size_t(shown.index)] = option;
+    }
 
     Text2 = new QLabel(QStringLiteral("Filter:"), this);
     Text2->setObjectName(QStringLiteral("Text2"));
@@ -227,18 +193,22 @@ void Form1::connectEvents() {
         connect(Btn[i], &QPushButton::clicked, this, [this, index] { Btn_Click(index); });
     }
     // toggled, not clicked: the handlers must also run when the load sets the values.
-    for (const CompModeOptIndex index : {CompModeOptIndex::Binary, CompModeOptIndex::Age}) {
+    for (const kestrama::CompareMode mode : kestrama::kCompareModes) {
+        const CompModeOptIndex index = kestrama::compModeOption(mode).index;
         connect(modeOption(index), &QRadioButton::toggled, this, [this, index](bool checked) {
             if (checked) CompModeOpt_Click(index);
         });
     }
     connect(ToolTipCheck, &QCheckBox::stateChanged, this, [this] { ToolTipCheck_Click(); });
+    // A run in progress reads it at its next turn.
+    connect(SpeedCheck, &QCheckBox::stateChanged, this,
+            [this] { speed_.checkValue = speedCheckValue(); });
     connect(Image2, &kestrama::ClickableImage::clicked, this, [this] { Image2_Click(); });
 
     Liste->setDropGate([this] { return !guard_.isBusy(); });
     Liste->setCatchUp([this] { list_.publishChanges(); });
     connect(Liste, &kestrama::ListeView::headerClicked, this,
-            [this](int n) { Liste_ColumnClick(n); });
+            [this](kestrama::ListColumn column) { Liste_ColumnClick(column); });
     connect(Liste, &kestrama::ListeView::rowClicked, this,
             [this](int row) { Liste_ItemClick(row); });
     connect(Liste, &kestrama::ListeView::rowMenuRequested, this, [this](const QPoint& pos) {
@@ -259,9 +229,15 @@ void Form1::Form_Load() {
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
+kestrama::RunView& Form1::runView() {
+    return *runView_;
+}
+
 kestrama::RunContext Form1::runContext() {
-    return {list_,  *this,  *prompter_,    *clipboard_, *uiYield_,
-            guard_, roots_, *directories_, *contents_,  *files_};
+    const kestrama::PlatformServices& used = services();
+    return {list_,          *runView_,   *used.prompter, *used.clipboard,
+            *used.uiYield,  guard_,      roots_,         *used.directories,
+            *used.contents, *used.files, speed_,         runSettings()};
 }
 
 void Form1::Btn_Click(BtnIndex index) {
@@ -280,7 +256,7 @@ void Form1::Btn_Click(BtnIndex index) {
             break;
         case BtnIndex::Help: {
             QString file;
-            QUENSAMMLUNG::ShowHelp(*prompter_, *shell_, file, false);
+            QUENSAMMLUNG::ShowHelp(*services().prompter, *services().shell, file, false);
             break;
         }
         default:
@@ -289,7 +265,8 @@ void Form1::Btn_Click(BtnIndex index) {
 }
 
 void Form1::CompModeOpt_Click(CompModeOptIndex index) {
-    button(BtnIndex::Synchronise)->setEnabled(kestrama::synchronisationAllowed(modeOf(index)));
+    button(BtnIndex::Synchronise)
+        ->setEnabled(kestrama::compModeOption(kestrama::modeOf(index)).allowsSynchronisation);
 }
 
 void Form1::ToolTipCheck_Click() {
@@ -298,12 +275,12 @@ void Form1::ToolTipCheck_Click() {
 }
 
 void Form1::Image2_Click() {
-    QUENSAMMLUNG::OpenMagazinePage(*shell_);
+    QUENSAMMLUNG::OpenMagazinePage(*services().shell);
 }
 
-void Form1::Liste_ColumnClick(int n) {
+void Form1::Liste_ColumnClick(kestrama::ListColumn column) {
     if (guard_.isBusy()) return;  // a re-sort would move rows under the run
-    kestrama::applyHeaderClick(list_, LastSortColumn, n);
+    kestrama::applyHeaderClick(list_, LastSortColumn, column);
 }
 
 void Form1::Liste_ItemClick(int row) {
@@ -312,16 +289,22 @@ void Form1::Liste_ItemClick(int row) {
 
 void Form1::Liste_OLEDragDrop(const QMimeData& data, int x) {
     // Left of the first column's right edge is the left side.
-    dropOnSide(data, x < Liste->headerWidth(0) ? kestrama::Side::Left : kestrama::Side::Right);
-}
-
-void Form1::dropOnSide(const QMimeData& data, kestrama::Side side) {
-    dropOnSide(kestrama::droppedItems(data), side);
+    dropOnSide(kestrama::droppedItems(data),
+               x < Liste->headerWidth(0) ? kestrama::Side::Left : kestrama::Side::Right);
 }
 
 void Form1::dropOnSide(const QList<kestrama::DroppedItem>& items, kestrama::Side side) {
     kestrama::RunContext ctx = runContext();
-    takeDroppedFolder(ctx, items, side, places_);
+    if (const auto paths = kestrama::localPathsOf(ctx, items, services().places))
+        dropPaths(*paths, side);
+}
+
+void Form1::dropPaths(const QList<QByteArray>& paths, kestrama::Side side) {
+    kestrama::RunContext ctx = runContext();
+    if (!kestrama::mayStartComparison(kestrama::takeDroppedFolder(ctx, paths, side))) return;
+    // A run of its own, with the settings of this moment.
+    kestrama::RunContext next = runContext();
+    kestrama::startImmediateComparison(next);
 }
 
 void Form1::InitListe() {
@@ -341,7 +324,7 @@ void Form1::Abgleichen() {
 void Form1::showInfoForm() {
     if (!infoForm_) {
         const QScreen* shownOn = screen();
-        infoForm_ = new InfoForm(*shell_, shownOn ? shownOn->geometry() : QRect());
+        infoForm_ = new InfoForm(*services().shell, shownOn ? shownOn->geometry() : QRect());
         // The dialog may outlive the closed main window, but not this object and its shell.
         connect(this, &QObject::destroyed, infoForm_, [form = infoForm_.data()] { delete form; });
     }
@@ -363,26 +346,10 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// --- kestrama::RunView ---
+// --- the settings the runs get ---
 
-void Form1::setPanelText(int panel, const QString& text) {
-    Sbar->panel(panel)->setText(text);
-}
-
-void Form1::setCompareButtonEnabled(bool enabled) {
-    button(BtnIndex::Compare)->setEnabled(enabled);
-}
-
-void Form1::setProgress(double percent) {
-    // The bar repaints only when its whole-number value changes.
-    Pbar->setValue(int(percent));
-}
-
-void Form1::setWaitCursor(bool waiting) {
-    if (waiting)
-        setCursor(Qt::WaitCursor);
-    else
-        unsetCursor();
+kestrama::RunSettings Form1::runSettings() const {
+    return {filterText(), selectedCompareMode(), immediateStartCheckValue()};
 }
 
 QString Form1::filterText() const {
@@ -398,6 +365,7 @@ int Form1::immediateStartCheckValue() const {
 }
 
 kestrama::CompareMode Form1::selectedCompareMode() const {
-    return modeOption(CompModeOptIndex::Binary)->isChecked() ? kestrama::CompareMode::Binary
-                                                             : kestrama::CompareMode::Age;
+    for (const kestrama::CompareMode mode : kestrama::kCompareModes)
+        if (modeOption(kestrama::compModeOption(mode).index)->isChecked()) return mode;
+    return kestrama::CompareMode::Binary;
 }

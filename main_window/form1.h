@@ -4,14 +4,17 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 
-#include "intake/dropped_paths.h"
-#include "intake/place_lookup.h"
 #include "list/comparison_list.h"
-#include "platform/run_view.h"
+#include "list/side.h"
+#include "main_window/compare_mode_options.h"
+#include "main_window/dropped_paths.h"
+#include "main_window/platform_services.h"
+#include "run/compare_mode.h"
 #include "run/root_paths.h"
 #include "run/run_guard.h"
-#include "run/side.h"
+#include "run/run_settings.h"
 
 class QCheckBox;
 class QLabel;
@@ -24,45 +27,28 @@ class InfoForm;
 
 namespace kestrama {
 
-class Clipboard;
-class ContentReader;
-class DirectoryLister;
-class FileOperations;
 class ClickableImage;
-class DesktopShell;
 class ListeView;
-class MessagePrompter;
+class RunView;
 class RowActionMenu;
 class StatusBar;
-class UiYield;
+class WindowRunView;
 struct RunContext;
-
-// The collaborators that leave the process or wait for a person. Any left null is
-// replaced by the real Qt implementation; tests pass their doubles.
-struct PlatformServices {
-    MessagePrompter* prompter = nullptr;
-    DesktopShell* shell = nullptr;
-    Clipboard* clipboard = nullptr;
-    UiYield* uiYield = nullptr;
-    DirectoryLister* directories = nullptr;
-    ContentReader* contents = nullptr;
-    FileOperations* files = nullptr;
-    // How network places are found; without a resolver, the desktop's (GIO, kio-fuse).
-    PlaceLookup places;
-};
 
 }  // namespace kestrama
 
-// The main window. It owns the controls and wires their events to the subsystems; the
-// logic of every run lives in the run's own folder.
-class Form1 final : public QWidget, public kestrama::RunView {
+// The main window. It owns the controls, wires their events to the subsystems and decides
+// which run starts, with the settings of that moment; the logic of every run lives in the
+// run's own folder, what the runs show goes through a WindowRunView, and the platform
+// services are a ServiceOwner's.
+class Form1 final : public QWidget {
     Q_OBJECT
 
 public:
     // The design indices of the indexed controls. A control's object name is its array's
     // name followed by its index ("Btn8", "CompModeOpt1"); the tests find controls by it.
     enum class BtnIndex : qint16 { Info = 0, Synchronise = 7, Compare = 8, End = 9, Help = 10 };
-    enum class CompModeOptIndex : qint16 { Binary = 0, Age = 1 };
+    using CompModeOptIndex = kestrama::CompModeOptIndex;
 
     explicit Form1(const kestrama::PlatformServices& services = {});
     ~Form1() override;
@@ -72,7 +58,7 @@ public:
     void CompModeOpt_Click(CompModeOptIndex index);
     void ToolTipCheck_Click();
     void Image2_Click();
-    void Liste_ColumnClick(int n);
+    void Liste_ColumnClick(kestrama::ListColumn column);
     void Liste_ItemClick(int row);
     // x is the drop position in the list's viewport; it tells the side.
     void Liste_OLEDragDrop(const QMimeData& data, int x);
@@ -81,27 +67,28 @@ public:
     void InitListe();
     void LoadToolTips(bool show);
     void Abgleichen();
-    // What a drop on that side of the list does.
-    void dropOnSide(const QMimeData& data, kestrama::Side side);
-    // The same for locations already read; the program start drops its folders here.
+    // What a drop of these locations on that side of the list does; the program start drops
+    // its folders here.
     void dropOnSide(const QList<kestrama::DroppedItem>& items, kestrama::Side side);
+    // The same for local paths; the immediate comparison follows as the drop allows.
+    void dropPaths(const QList<QByteArray>& paths, kestrama::Side side);
 
     // What the runs and the tests work with.
     kestrama::ComparisonList& list() { return list_; }
     kestrama::RunGuard& runGuard() { return guard_; }
     kestrama::RootPaths& roots() { return roots_; }
+    kestrama::RunView& runView();
+    // A run's context, with the window's settings of this moment.
     kestrama::RunContext runContext();
-    qint16 lastSortColumn() const { return LastSortColumn; }
+    std::optional<kestrama::ListColumn> lastSortColumn() const { return LastSortColumn; }
 
-    // kestrama::RunView
-    void setPanelText(int panel, const QString& text) override;
-    void setCompareButtonEnabled(bool enabled) override;
-    void setProgress(double percent) override;
-    void setWaitCursor(bool waiting) override;
-    QString filterText() const override;
-    int speedCheckValue() const override;
-    int immediateStartCheckValue() const override;
-    kestrama::CompareMode selectedCompareMode() const override;
+    // The settings' controls as the runs get them. Check box values: 0 unchecked, 1
+    // checked, 2 grey.
+    kestrama::RunSettings runSettings() const;
+    QString filterText() const;
+    int speedCheckValue() const;
+    int immediateStartCheckValue() const;
+    kestrama::CompareMode selectedCompareMode() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -124,32 +111,20 @@ private:
         return CompModeOpt[std::size_t(index)];
     }
 
-    // Platform services: the ones given, or the real ones owned here.
-    std::unique_ptr<kestrama::MessagePrompter> ownPrompter_;
-    std::unique_ptr<kestrama::DesktopShell> ownShell_;
-    std::unique_ptr<kestrama::Clipboard> ownClipboard_;
-    std::unique_ptr<kestrama::UiYield> ownUiYield_;
-    std::unique_ptr<kestrama::DirectoryLister> ownDirectories_;
-    std::unique_ptr<kestrama::ContentReader> ownContents_;
-    std::unique_ptr<kestrama::FileOperations> ownFiles_;
-    kestrama::MessagePrompter* prompter_;
-    kestrama::DesktopShell* shell_;
-    kestrama::Clipboard* clipboard_;
-    kestrama::UiYield* uiYield_;
-    kestrama::DirectoryLister* directories_;
-    kestrama::ContentReader* contents_;
-    kestrama::FileOperations* files_;
-    kestrama::PlaceLookup places_;
+    const kestrama::PlatformServices& services() const { return services_.services(); }
 
+    kestrama::ServiceOwner services_;
+    std::unique_ptr<kestrama::WindowRunView> runView_;
     kestrama::ComparisonList list_;
     kestrama::RunGuard guard_;
     kestrama::RootPaths roots_;
-    qint16 LastSortColumn = 0;
+    kestrama::SpeedSetting speed_;
+    std::optional<kestrama::ListColumn> LastSortColumn;
 
     // Controls; the indexed arrays are indexed by their design index.
     kestrama::ListeView* Liste = nullptr;
     std::array<QPushButton*, 11> Btn{};
-    std::array<QRadioButton*, 2> CompModeOpt{};
+    std::array<QRadioButton*, kestrama::kCompareModes.size()> CompModeOpt{};
     QLineEdit* FilterTB = nullptr;
     QLabel* Text2 = nullptr;
     kestrama::ClickableImage* Image2 = nullptr;

@@ -30,9 +30,10 @@ void Form1::LoadToolTips(bool show) {
         {ToolTipCheck, QStringLiteral("Schaltet die Tooltips ein oder aus")},
         {SpeedCheck, QStringLiteral("Erhöht die Performance von ") + kestrama::productName() +
                          QStringLiteral(" zu Lasten anderer Tasks.")},
-        {modeOption(CompModeOptIndex::Binary), QStringLiteral("Wählt den binären Vergleichsmodus")},
-        {modeOption(CompModeOptIndex::Age),
-         QStringLiteral("Wählt den versionsbezogenen Vergleichsmodus")},
     };
     for (const auto& entry : table) entry.control->setToolTip(show ? entry.text : QString());
+    for (const kestrama::CompareMode mode : kestrama::kCompareModes) {
+        const kestrama::CompModeOption shown = kestrama::compModeOption(mode);
+        modeOption(shown.index)->setToolTip(show ? QString::fromUtf8(shown.toolTip) : QString());
+    }
 }

@@ -9,7 +9,7 @@
 #include <QStyledItemDelegate>
 #include <memory>
 
-#include "intake/dropped_paths.h"
+#include "main_window/dropped_paths.h"
 
 namespace kestrama {
 namespace {
@@ -64,7 +64,7 @@ ListeView::ListeView(QWidget* parent) : QTableView(parent) {
     head->setSectionsMovable(false);
     head->setMinimumSectionSize(0);
     connect(head, &QHeaderView::sectionClicked, this,
-            [this](int section) { Q_EMIT headerClicked(section + 1); });
+            [this](int section) { Q_EMIT headerClicked(ListColumn(section)); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         const int row = caughtUpRow(index);
         if (row >= 0) Q_EMIT rowClicked(row);

@@ -3,6 +3,8 @@
 #include <QTableView>
 #include <functional>
 
+#include "list/list_column.h"
+
 class QMimeData;
 
 namespace kestrama {
@@ -34,8 +36,8 @@ Q_SIGNALS:
     // that the drag source gets its answer before the long fill starts. x is in the
     // coordinates of the viewport (a drop on the header or a scroll bar is mapped into them).
     void dropReceived(const QMimeData& data, int x);
-    // Header n (1 to 6) was clicked.
-    void headerClicked(int n);
+    // A column's header was clicked.
+    void headerClicked(kestrama::ListColumn column);
     // Row was clicked with the left button.
     void rowClicked(int row);
     // A right click on a row, the context-menu key or Shift+F10 asks for the row menu.

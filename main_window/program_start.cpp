@@ -5,9 +5,9 @@
 #include <QUrl>
 #include <optional>
 
-#include "intake/dropped_paths.h"
-#include "platform/german_translation.h"
+#include "main_window/dropped_paths.h"
 #include "platform/message_prompter.h"
+#include "platform/qt/german_translation.h"
 #include "shell/version.h"
 
 namespace kestrama {

@@ -159,9 +159,13 @@ public:
     // (a power cut must never leave a name over data that is not on the disk). Each copy
     // keeps its own outcome, which its publish returns.
     virtual void flushPrepared(const std::vector<PreparedCopy*>& copies) = 0;
-    // Removes exactly one entry that is not a directory (a link itself, not its target).
-    // With `only` valid, removes it only while it is still that file.
-    virtual FileResult removeFile(const SidePath& file, const FileIdentity& only = {}) = 0;
+    // The user's delete: removes exactly one entry that is not a directory (a link itself, not
+    // its target), only while it is still the file the drop read (`seen`).
+    virtual FileResult removeFile(const SidePath& file) = 0;
+    // Takes back the empty file createEmptyFile made for a copy (`placeholder`), only while it
+    // is still that file (EEXIST otherwise): never the user's delete, whatever becomes of it.
+    virtual FileResult takeBackPlaceholder(const SidePath& file,
+                                           const FileIdentity& placeholder) = 0;
     // Refuses (FailureCause::SameEntry) when the two paths name one directory entry (the same
     // folder reached twice, or a file with no other name; two hard links are two entries),
     // or when `other` reaches `one` through a link. Refuses too

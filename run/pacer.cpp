@@ -5,7 +5,7 @@
 namespace kestrama {
 
 bool Pacer::givesTurns(const RunContext& ctx) {
-    return ctx.view.speedCheckValue() == 0;
+    return ctx.speed.givesTurns();
 }
 
 bool Pacer::waitingTurn(RunContext& ctx) {

@@ -10,10 +10,11 @@
 #include "platform/file_operations.h"
 #include "platform/file_system_kind.h"
 #include "platform/message_prompter.h"
-#include "platform/run_view.h"
 #include "platform/ui_yield.h"
 #include "run/root_paths.h"
 #include "run/run_guard.h"
+#include "run/run_settings.h"
+#include "run/run_view.h"
 
 namespace kestrama {
 
@@ -29,6 +30,8 @@ struct RunContext {
     DirectoryLister& directories;  // the folder scan
     ContentReader& contents;       // the binary comparison
     FileOperations& files;         // the synchronisation
+    const SpeedSetting& speed;     // read at each turn (Pacer)
+    RunSettings settings;          // taken as the run starts
     // How many requests a run keeps in flight; 0: as the file systems of the roots ask.
     int requestsInFlight = 0;
 

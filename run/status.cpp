@@ -1,6 +1,6 @@
 #include "run/status.h"
 
-#include "platform/run_view.h"
+#include "run/run_view.h"
 
 namespace common {
 

@@ -43,17 +43,21 @@ FileResult flushWhileYielding(RunContext& ctx) {
 // this run writes anything (a live run's files stay: their writer holds their lock).
 void cleanLeftoversSeenByDrops(RunContext& ctx) {
     RootPaths& roots = ctx.roots;
-    for (const QByteArray& folder : roots.LeftDirLeftovers)
-        ctx.files.cleanLeftovers({roots.LeftDir, folder, roots.LeftDirIdentity, 0});
-    for (const QByteArray& folder : roots.RightDirLeftovers)
-        ctx.files.cleanLeftovers({roots.RightDir, folder, roots.RightDirIdentity, 0});
-    roots.LeftDirLeftovers.clear();
-    roots.RightDirLeftovers.clear();
+    for (const Side side : kSides) {
+        for (const QByteArray& folder : roots.leftovers(side))
+            ctx.files.cleanLeftovers({roots.root(side), folder, roots.identity(side), 0});
+        roots.leftovers(side).clear();
+    }
 }
 
 SyncRow readRow(const ComparisonList& list, int row) {
-    return {list.marker(row), list.leftNative(row), list.rightNative(row),
-            list.leftFingerprint(row), list.rightFingerprint(row)};
+    SyncRow read;
+    read.marker = list.marker(row);
+    for (const Side side : kSides) {
+        read.name[side] = list.name(row, side);
+        read.seen[side] = list.fingerprint(row, side);
+    }
+    return read;
 }
 
 }  // namespace
@@ -80,7 +84,8 @@ void runSynchronisation(RunContext& ctx) {
     copies = &batch;
     // On a share the rows ahead are carried out beside the run, many at once.
     const std::unique_ptr<RowLanes> lanes = RowLanes::make(
-        ctx.files, ctx.roots, ctx.requestsInFlightBelow({ctx.roots.LeftDir, ctx.roots.RightDir}));
+        ctx.files, ctx.roots,
+        ctx.requestsInFlightBelow({ctx.roots.root(Side::Left), ctx.roots.root(Side::Right)}));
     if (lanes) synchroniser.takeFoldersBackLater(&lanes->foldersToTakeBack());
     qint32 asked = n;  // the rows above it have been asked for (numbered from 1)
 

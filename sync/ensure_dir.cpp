@@ -48,7 +48,7 @@ FileResult undoEnsureDir(FileOperations& files, const SidePath& target, const En
     if (made.result.ok() && failure.cause == FailureCause::OldNameStayed) return {};
     FileResult result;
     if (made.placeholder.isValid()) {
-        const FileResult removed = files.removeFile(target, made.placeholder);
+        const FileResult removed = files.takeBackPlaceholder(target, made.placeholder);
         if (!removed.ok() && removed.code != ENOENT) result = removed;
     }
     // A folder that is not empty by now, or is another one, stays; so does one that cannot be

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "platform/error_reason.h"
 #include "platform/native_path.h"
+#include "run/error_reason.h"
 
 namespace kestrama {
 

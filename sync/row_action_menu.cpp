@@ -47,7 +47,7 @@ void RowActionMenu::pumXXX_Click(qint16 index) {
     if (selectedRow_ < 0 || selectedRow_ >= list_.size()) return;
     // Its action is under way or done: a new marker would not be what the run carries out.
     if (list_.isTaken(selectedRow_)) return;
-    list_.setMarker(selectedRow_, markerText(marker));
+    list_.setMarker(selectedRow_, marker);
 }
 
 }  // namespace kestrama

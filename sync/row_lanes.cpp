@@ -12,7 +12,8 @@ constexpr std::size_t kRowsAheadPerLane = 32;
 
 // The folder a row changes, as the group its request is spread by: the same on both sides.
 std::size_t folderGroup(const SyncRow& row) {
-    const QByteArray& name = row.leftName.isEmpty() ? row.rightName : row.leftName;
+    const QByteArray& name =
+        row.name[Side::Left].isEmpty() ? row.name[Side::Right] : row.name[Side::Left];
     return qHash(QByteArrayView(name).first(std::max<qsizetype>(name.lastIndexOf('/'), 0)));
 }
 

@@ -8,7 +8,7 @@
 
 #include "platform/file_operations.h"
 #include "platform/message_prompter.h"
-#include "platform/ordered_requests.h"
+#include "run/ordered_requests.h"
 #include "sync/row_synchroniser.h"
 
 namespace kestrama {

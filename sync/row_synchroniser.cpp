@@ -21,17 +21,17 @@ SidePath sidePath(const QByteArray& root, const FileIdentity& rootIdentity, cons
 }  // namespace
 
 bool deletes(const SyncRow& row) {
-    const RowAction action = actionForMarker(row.marker);
+    const RowAction action = actionOf(row.marker);
     return action == RowAction::DeleteRight || action == RowAction::DeleteLeft ||
            action == RowAction::DeleteBoth;
 }
 
 bool mayDestroy(const SyncRow& row) {
-    switch (actionForMarker(row.marker)) {
+    switch (actionOf(row.marker)) {
         case RowAction::CopyToRight:
-            return !row.rightName.isEmpty();
+            return !row.name[Side::Right].isEmpty();
         case RowAction::CopyToLeft:
-            return !row.leftName.isEmpty();
+            return !row.name[Side::Left].isEmpty();
         case RowAction::DeleteRight:
         case RowAction::DeleteLeft:
         case RowAction::DeleteBoth:
@@ -47,34 +47,42 @@ RowOutcome RowSynchroniser::carryOut(const SyncRow& row, std::unique_ptr<Pending
     // Beside the run no copy waits for a group: nothing would name it there.
     std::unique_ptr<PendingCopy>* const waiting = noted_ ? nullptr : &pending;
     bool keep = false;
-    const FileIdentity& leftRoot = roots_.LeftDirIdentity;
-    const FileIdentity& rightRoot = roots_.RightDirIdentity;
-    SidePath left = sidePath(roots_.LeftDir, leftRoot, row.leftName, row.leftSeen);
-    SidePath right = sidePath(roots_.RightDir, rightRoot, row.rightName, row.rightSeen);
-    // Into a side the user saw empty, a file that stands there by now is never replaced.
-    const auto rule = [](bool targetNamed) {
-        return targetNamed ? ExistingTarget::Replace : ExistingTarget::Refuse;
+    BySide<SidePath> paths;
+    for (const Side side : kSides)
+        paths[side] =
+            sidePath(roots_.root(side), roots_.identity(side), row.name[side], row.seen[side]);
+    // Into a side the user saw empty, a file that stands there by now is never replaced:
+    // the copy goes to the source's name there.
+    const auto copyTo = [&](Side target) {
+        const Side source = otherSide(target);
+        const bool targetNamed = !row.name[target].isEmpty();
+        if (!targetNamed)
+            paths[target] = {roots_.root(target), row.name[source], roots_.identity(target), 0};
+        return copy(paths[source], paths[target],
+                    targetNamed ? ExistingTarget::Replace : ExistingTarget::Refuse, keep, waiting);
+    };
+    // A one-sided delete keeps the entry the other side shows too.
+    const auto removeOn = [&](Side side) {
+        return remove(paths[side], &paths[otherSide(side)], keep);
     };
 
     Step step = Step::Continue;
-    switch (actionForMarker(row.marker)) {
+    switch (actionOf(row.marker)) {
         case RowAction::CopyToRight:
-            if (row.rightName.isEmpty()) right = {roots_.RightDir, row.leftName, rightRoot, 0};
-            step = copy(left, right, rule(!row.rightName.isEmpty()), keep, waiting);
+            step = copyTo(Side::Right);
             break;
         case RowAction::CopyToLeft:
-            if (row.leftName.isEmpty()) left = {roots_.LeftDir, row.rightName, leftRoot, 0};
-            step = copy(right, left, rule(!row.leftName.isEmpty()), keep, waiting);
+            step = copyTo(Side::Left);
             break;
         case RowAction::DeleteRight:
-            step = remove(right, &left, keep);
+            step = removeOn(Side::Right);
             break;
         case RowAction::DeleteLeft:
-            step = remove(left, &right, keep);
+            step = removeOn(Side::Left);
             break;
         case RowAction::DeleteBoth:
-            step = remove(left, nullptr, keep);
-            if (step == Step::Continue) step = remove(right, nullptr, keep);
+            step = remove(paths[Side::Left], nullptr, keep);
+            if (step == Step::Continue) step = remove(paths[Side::Right], nullptr, keep);
             break;
         case RowAction::None:
             break;

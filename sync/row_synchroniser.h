@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "list/markers.h"
+#include "list/side.h"
 #include "platform/file_operations.h"
 #include "run/root_paths.h"
 #include "sync/ensure_dir.h"
@@ -16,11 +18,9 @@ class MessagePrompter;
 
 // What the run reads of a row: copies, since the list may change while a box is open.
 struct SyncRow {
-    QString marker;
-    QByteArray leftName;
-    QByteArray rightName;
-    FileFingerprint leftSeen = 0;  // what the drop read of each file (0: nothing)
-    FileFingerprint rightSeen = 0;
+    Marker marker = Marker::Empty;
+    BySide<QByteArray> name;
+    BySide<FileFingerprint> seen;  // what the drop read of each file (0: nothing)
 };
 
 // Whether the row deletes a file.

@@ -11,6 +11,7 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
 using kestrama::testing::TempTree;
 
 // How the window starts a comparison: the compare button in the selected mode, and by
@@ -53,10 +54,11 @@ private Q_SLOTS:
         QFETCH(QString, marker);
         w_.form->roots() = {left_.nativeRoot() + '/', right_.nativeRoot() + '/'};
         kestrama::testing::addRow(w_.form->list(), "only left", "", "XX");
-        w_.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")
+        kestrama::testing::modeOption(
+            w_.form.get(), binary ? Form1::CompModeOptIndex::Binary : Form1::CompModeOptIndex::Age)
             ->setChecked(true);
-        w_.form->findChild<QPushButton*>("Btn8")->click();
-        QCOMPARE(w_.form->list().marker(0), marker);
+        kestrama::testing::compareButton(w_.form.get())->click();
+        QCOMPARE(w_.form->list().text(0, ListColumn::Marker), marker);
         QCOMPARE(reports(), 1);
     }
 
@@ -70,14 +72,15 @@ private Q_SLOTS:
     void startsAfterRightDropsAndWebLinks() {
         QFETCH(bool, checked);
         QFETCH(bool, binary);
-        w_.form->findChild<QRadioButton*>(binary ? "CompModeOpt0" : "CompModeOpt1")
+        kestrama::testing::modeOption(
+            w_.form.get(), binary ? Form1::CompModeOptIndex::Binary : Form1::CompModeOptIndex::Age)
             ->setChecked(true);
         w_.form->findChild<QCheckBox*>("SofortStartCheck")->setChecked(checked);
 
         kestrama::testing::dropOn(listViewport(), *kestrama::testing::urlData({left_.nativeRoot()}),
                                   10);
         QCOMPARE(reports(), 0);  // never after a left drop
-        QCOMPARE(w_.form->list().marker(0), QString());
+        QCOMPARE(w_.form->list().text(0, ListColumn::Marker), QString());
 
         kestrama::testing::dropOn(listViewport(),
                                   *kestrama::testing::urlData({right_.nativeRoot()}), 300);

@@ -2,6 +2,7 @@
 #include <QTest>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <random>
 
 #include "list/column_click.h"
@@ -11,6 +12,7 @@
 
 using kestrama::ComparisonList;
 using kestrama::ListColumn;
+using kestrama::Side;
 
 namespace {
 
@@ -31,7 +33,7 @@ QStringList column(const ComparisonList& list, ListColumn c) {
 void fill(ComparisonList& list, const QStringList& left, const QStringList& markers = {}) {
     for (int i = 0; i < left.size(); ++i) {
         list.appendRow(left[i].toUtf8());
-        if (i < markers.size()) list.setMarker(i, markers[i]);
+        if (i < markers.size()) list.setText(i, ListColumn::Marker, markers[i]);
     }
 }
 
@@ -56,7 +58,7 @@ void fillHardRows(ComparisonList& list) {
         QByteArray name;
         for (int n = int(random() % 6); n > 0; --n) name += pieces[random() % std::size(pieces)];
         list.appendRow(name);
-        list.setMarker(row, QString::number(row));
+        list.setText(row, ListColumn::Marker, QString::number(row));
         list.setText(row, ListColumn::LeftStamp, QString::fromLatin1(stamps[random() % 8]));
     }
 }
@@ -65,7 +67,7 @@ void fillHardRows(ComparisonList& list) {
 QStringList referenceOrder(const ComparisonList& list, ListColumn c, bool descending) {
     std::vector<QByteArray> folded, exact;
     for (int row = 0; row < list.size(); ++row) {
-        exact.push_back(c == ListColumn::LeftName ? list.leftNative(row)
+        exact.push_back(c == ListColumn::LeftName ? list.name(row, Side::Left)
                                                   : list.text(row, c).toLatin1());
         folded.push_back(c == ListColumn::LeftName
                              ? kestrama::displayName(exact.back()).toCaseFolded().toUtf8()
@@ -79,7 +81,7 @@ QStringList referenceOrder(const ComparisonList& list, ListColumn c, bool descen
         return exact[a] < exact[b];
     });
     QStringList markers;
-    for (int row : rows) markers << list.marker(row);
+    for (int row : rows) markers << list.text(row, ListColumn::Marker);
     return markers;
 }
 
@@ -96,7 +98,7 @@ private Q_SLOTS:
         list.insertRow(0, "first");
         list.setText(0, ListColumn::RightName, QStringLiteral("FIRST"));
         list.setText(0, ListColumn::LeftStamp, QStringLiteral("2001.03.05 21:07:04"));
-        list.setMarker(1, QStringLiteral("XX"));
+        list.setText(1, ListColumn::Marker, QStringLiteral("XX"));
         QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"first", "a/b.txt"}));
         QCOMPARE(list.text(0, ListColumn::RightName), QStringLiteral("FIRST"));
         QCOMPARE(list.text(0, ListColumn::LeftStamp), QStringLiteral("2001.03.05 21:07:04"));
@@ -127,7 +129,7 @@ private Q_SLOTS:
         for (const QString& text : texts) {
             list.appendRow("r");
             list.setText(list.size() - 1, ListColumn::LeftStamp, text);
-            list.setRightStamp(list.size() - 1, kestrama::StampText::fromString(text));
+            list.setStamp(list.size() - 1, Side::Right, kestrama::StampText::fromString(text));
         }
         QCOMPARE(column(list, ListColumn::LeftStamp), texts);
         QCOMPARE(column(list, ListColumn::RightStamp), texts);
@@ -137,7 +139,7 @@ private Q_SLOTS:
         ComparisonList list;
         const QByteArray native("caf\xe9.txt");
         list.appendRow(native);
-        QCOMPARE(list.leftNative(0), native);
+        QCOMPARE(list.name(0, Side::Left), native);
         QVERIFY(list.text(0, ListColumn::LeftName).contains(QChar::ReplacementCharacter));
     }
 
@@ -189,27 +191,25 @@ private Q_SLOTS:
     }
 
     void sortAgreesWithAPlainStableSort_data() {
-        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<ListColumn>("sortColumn");
         QTest::addColumn<bool>("descending");
-        QTest::newRow("names ascending") << int(ListColumn::LeftName) << false;
-        QTest::newRow("names descending") << int(ListColumn::LeftName) << true;
-        QTest::newRow("stamps, some in another form, ascending")
-            << int(ListColumn::LeftStamp) << false;
-        QTest::newRow("stamps, some in another form, descending")
-            << int(ListColumn::LeftStamp) << true;
+        QTest::newRow("names ascending") << ListColumn::LeftName << false;
+        QTest::newRow("names descending") << ListColumn::LeftName << true;
+        QTest::newRow("stamps, some in another form, ascending") << ListColumn::LeftStamp << false;
+        QTest::newRow("stamps, some in another form, descending") << ListColumn::LeftStamp << true;
     }
     void sortAgreesWithAPlainStableSort() {
-        QFETCH(int, sortColumn);
+        QFETCH(ListColumn, sortColumn);
         QFETCH(bool, descending);
         ComparisonList list;
         fillHardRows(list);
         // Sorted by the other column first, so that the rows no longer lie in the order
         // their names were stored, and equal keys keep that order.
-        list.setSortColumn(int(sortColumn == int(ListColumn::LeftName) ? ListColumn::LeftStamp
-                                                                       : ListColumn::LeftName));
+        list.setSortColumn(sortColumn == ListColumn::LeftName ? ListColumn::LeftStamp
+                                                              : ListColumn::LeftName);
         list.setAutoSort(true);
         list.setAutoSort(false);
-        const QStringList expected = referenceOrder(list, ListColumn(sortColumn), descending);
+        const QStringList expected = referenceOrder(list, sortColumn, descending);
         list.setSortColumn(sortColumn);
         list.setSortOrder(descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         list.setAutoSort(true);
@@ -222,10 +222,10 @@ private Q_SLOTS:
                                  "2001.06.15 14:03:05", "2001.06.15 14:03:04"};
         for (int row = 0; row < stamps.size(); ++row) {
             list.appendRow(QByteArray::number(row));
-            list.setMarker(row, QString::number(row));
+            list.setText(row, ListColumn::Marker, QString::number(row));
             list.setText(row, ListColumn::LeftStamp, stamps[row]);
         }
-        list.setSortColumn(int(ListColumn::LeftStamp));
+        list.setSortColumn(ListColumn::LeftStamp);
         list.setAutoSort(true);
         QCOMPARE(column(list, ListColumn::Marker), (QStringList{"1", "2", "4", "0", "3"}));
     }
@@ -240,24 +240,24 @@ private Q_SLOTS:
         list.setSortOrder(Qt::DescendingOrder);
         list.setAutoSort(true);
         QCOMPARE(column(list, ListColumn::Marker), (QStringList{"4", "1", "3", "2"}));
-        list.setSortColumn(int(ListColumn::LeftStamp));
+        list.setSortColumn(ListColumn::LeftStamp);
         QCOMPARE(column(list, ListColumn::Marker), (QStringList{"1", "3", "2", "4"}));
     }
 
     void writingACellNeverMovesARow() {
         ComparisonList list;
         fill(list, {"a", "b", "c"});
-        list.setSortColumn(1);
+        list.setSortColumn(ListColumn::Marker);
         list.setAutoSort(true);
-        list.setMarker(0, QStringLiteral("zz"));
-        list.setMarker(2, QStringLiteral("aa"));
+        list.setText(0, ListColumn::Marker, QStringLiteral("zz"));
+        list.setText(2, ListColumn::Marker, QStringLiteral("aa"));
         QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"a", "b", "c"}));
     }
 
     void sortByMarkerGroupsRows() {
         ComparisonList list;
         fill(list, {"r1", "r2", "r3", "r4"}, {"=", "<--", "=", "-->"});
-        list.setSortColumn(1);
+        list.setSortColumn(ListColumn::Marker);
         list.setAutoSort(true);
         QCOMPARE(column(list, ListColumn::Marker), (QStringList{"-->", "<--", "=", "="}));
         QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"r4", "r2", "r1", "r3"}));
@@ -275,40 +275,46 @@ private Q_SLOTS:
     // Each case: header clicks, then the expected sort column, direction, auto sort and
     // LastSortColumn.
     void headerClicks_data() {
-        QTest::addColumn<QList<int>>("clicks");
-        QTest::addColumn<int>("column");
+        QTest::addColumn<QList<ListColumn>>("clicks");
+        QTest::addColumn<ListColumn>("column");
         QTest::addColumn<bool>("descending");
         QTest::addColumn<bool>("autoSort");
-        QTest::addColumn<int>("last");
-        QTest::newRow("first click sorts ascending") << QList<int>{3} << 2 << false << true << 3;
+        QTest::addColumn<ListColumn>("last");
+        constexpr ListColumn name = ListColumn::LeftName;
+        constexpr ListColumn marker = ListColumn::Marker;
+        constexpr ListColumn right = ListColumn::RightName;
+        QTest::newRow("first click sorts ascending")
+            << QList<ListColumn>{right} << right << false << true << right;
         QTest::newRow("second click on it descending")
-            << QList<int>{3, 3} << 2 << true << true << 3;
+            << QList<ListColumn>{right, right} << right << true << true << right;
         QTest::newRow("third click ascending again")
-            << QList<int>{3, 3, 3} << 2 << false << true << 3;
+            << QList<ListColumn>{right, right, right} << right << false << true << right;
         QTest::newRow("other header keeps direction")
-            << QList<int>{1, 1, 3} << 2 << true << true << 3;
+            << QList<ListColumn>{name, name, right} << right << true << true << right;
         QTest::newRow("first click on header 1 after start")
-            << QList<int>{1} << 0 << false << true << 1;
-        QTest::newRow("header 2 groups by marker") << QList<int>{2} << 1 << false << true << 2;
+            << QList<ListColumn>{name} << name << false << true << name;
+        QTest::newRow("header 2 groups by marker")
+            << QList<ListColumn>{marker} << marker << false << true << marker;
     }
 
     void headerClicks() {
-        QFETCH(QList<int>, clicks);
+        QFETCH(QList<ListColumn>, clicks);
         ComparisonList list;
-        qint16 last = 0;
-        for (int n : clicks) kestrama::applyHeaderClick(list, last, n);
+        std::optional<ListColumn> last;
+        for (ListColumn n : clicks) kestrama::applyHeaderClick(list, last, n);
         QTEST(list.sortColumn(), "column");
         QTEST(list.sortOrder() == Qt::DescendingOrder, "descending");
         QTEST(list.autoSort(), "autoSort");
-        QTEST(int(last), "last");
+        QVERIFY(last.has_value());
+        QTEST(*last, "last");
     }
 
     void reversingWithSortOffDoesNotSwitchItOn() {
         // A repeated click only reverses the direction; it never switches sorting on.
         ComparisonList list;
         fill(list, {"b", "a"});
-        qint16 last = 1;
-        kestrama::applyHeaderClick(list, last, 1);
+        std::optional<ListColumn> last = ListColumn::LeftName;
+        kestrama::applyHeaderClick(list, last, ListColumn::LeftName);
         QVERIFY(!list.autoSort());
         QCOMPARE(list.sortOrder(), Qt::DescendingOrder);
         QCOMPARE(column(list, ListColumn::LeftName), (QStringList{"b", "a"}));
@@ -316,9 +322,9 @@ private Q_SLOTS:
 
     void headerClickOnEmptyListIsFollowedByLaterRows() {
         ComparisonList list;
-        qint16 last = 0;
-        kestrama::applyHeaderClick(list, last, 1);
-        kestrama::applyHeaderClick(list, last, 1);
+        std::optional<ListColumn> last;
+        kestrama::applyHeaderClick(list, last, ListColumn::LeftName);
+        kestrama::applyHeaderClick(list, last, ListColumn::LeftName);
         // A fill switches sorting off, adds rows, and switches it on again.
         list.setAutoSort(false);
         fill(list, {"a", "c", "b"});
@@ -340,10 +346,10 @@ private Q_SLOTS:
         // A later batch tells the views only of the rows that changed.
         QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
         list.beginBatch();
-        list.setMarker(40, "=");
-        list.setMarker(42, "<>");
+        list.setText(40, ListColumn::Marker, "=");
+        list.setText(42, ListColumn::Marker, "<>");
         list.appendRow("new");
-        list.setMarker(100, "?");
+        list.setText(100, ListColumn::Marker, "?");
         list.publishChanges();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed[0][0].toModelIndex().row(), 40);

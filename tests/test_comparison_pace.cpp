@@ -101,7 +101,7 @@ private Q_SLOTS:
         f.left.addFile("big", contents);
         f.right.addFile("big", contents);
         f.addRow("big", "big");
-        f.view.speedCheck = speedCheck ? 1 : 0;
+        f.speed.checkValue = speedCheck ? 1 : 0;
         f.yield.onYield = [&](int) {
             QVERIFY(!f.view.compareButtonEnabled);
             QCOMPARE(f.marker(0), QStringLiteral("XX"));

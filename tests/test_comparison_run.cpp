@@ -294,7 +294,7 @@ private Q_SLOTS:
         ComparisonFixture f;
         for (int i = 0; i < 25; ++i)
             f.addRow("n", "n", "2001.06.15 14:03:05", "2001.06.15 14:03:05");
-        f.view.speedCheck = speedAtStart ? 1 : 0;
+        f.speed.checkValue = speedAtStart ? 1 : 0;
         f.yield.onYield = [&](int turn) {
             const int rowsDone = 8 * turn;
             QVERIFY(rowsDone < 25);
@@ -303,7 +303,7 @@ private Q_SLOTS:
             QCOMPARE(f.view.progressBarValue(), rowsDone * 100 / 25);
             QVERIFY(!f.view.compareButtonEnabled);
             QCOMPARE(f.view.panels[2], QStringLiteral("Status: Altersvergleich läuft ..."));
-            if (speedSetAtFirstYield) f.view.speedCheck = true ? 1 : 0;
+            if (speedSetAtFirstYield) f.speed.checkValue = true ? 1 : 0;
         };
 
         f.run(CompareMode::Age);
@@ -393,8 +393,8 @@ private Q_SLOTS:
         QFETCH(QString, marker);
         ComparisonFixture f;
         f.addRow("only left", "");
-        f.view.mode = binary ? CompareMode::Binary : CompareMode::Age;
-        f.view.immediateStart = start == "immediate" ? 1 : 0;
+        f.settings.mode = binary ? CompareMode::Binary : CompareMode::Age;
+        f.settings.immediateStart = start == "immediate" ? 1 : 0;
 
         kestrama::RunContext ctx = f.context();
         kestrama::startImmediateComparison(ctx);

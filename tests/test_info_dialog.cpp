@@ -9,6 +9,7 @@
 #include "info_dialog/info_form.h"
 #include "info_dialog/info_texts.h"
 #include "shell/version.h"
+#include "support/controls.h"
 #include "support/recording_shell.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
@@ -167,7 +168,7 @@ private Q_SLOTS:
     void singleInstanceFromTheMainWindow() {
         kestrama::testing::WindowFixture main;
         main.init();
-        auto* info = main.form->findChild<QPushButton*>("Btn0");
+        auto* info = kestrama::testing::button(main.form.get(), Form1::BtnIndex::Info);
         info->click();
         info->click();
         QCOMPARE(openInfoForms(form_.get()).size(), 1);

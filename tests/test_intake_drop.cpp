@@ -22,6 +22,7 @@
 #include "support/window_fixture.h"
 
 using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::TempTree;
 using kestrama::testing::urlData;
 
@@ -60,17 +61,17 @@ private:
     std::set<RowPair> rowPairs() {
         std::set<RowPair> rows;
         for (int r = 0; r < list().size(); ++r)
-            rows.insert({list().leftNative(r), list().rightNative(r)});
+            rows.insert({list().name(r, Side::Left), list().name(r, Side::Right)});
         return rows;
     }
     int rowOfLeft(const QByteArray& name) {
         for (int r = 0; r < list().size(); ++r)
-            if (list().leftNative(r) == name) return r;
+            if (list().name(r, Side::Left) == name) return r;
         return -1;
     }
     int rowOfRight(const QByteArray& name) {
         for (int r = 0; r < list().size(); ++r)
-            if (list().rightNative(r) == name) return r;
+            if (list().name(r, Side::Right) == name) return r;
         return -1;
     }
     static QString stamp(const QDateTime& time) {
@@ -89,11 +90,11 @@ private:
     };
     Snapshot snapshot() {
         QStringList headers;
-        for (int c = 0; c < 6; ++c) headers << list().headerText(c);
+        for (ListColumn c : kestrama::kListColumns) headers << list().headerText(c);
         return {rowPairs(),
                 headers,
-                w_.form->roots().LeftDir,
-                w_.form->roots().RightDir,
+                w_.form->roots().root(Side::Left),
+                w_.form->roots().root(Side::Right),
                 panel(1),
                 panel(2),
                 progress(),
@@ -129,9 +130,9 @@ private Q_SLOTS:
         dropFolder(tree.nativeRoot(), kLeftX);
 
         const QByteArray root = tree.nativeRoot() + '/';
-        QCOMPARE(w_.form->roots().LeftDir, root);
-        QCOMPARE(list().headerText(0), QString::fromUtf8(root));
-        QCOMPARE(list().headerText(2), QStringLiteral("Zweiter Ordner"));
+        QCOMPARE(w_.form->roots().root(Side::Left), root);
+        QCOMPARE(list().headerText(ListColumn::LeftName), QString::fromUtf8(root));
+        QCOMPARE(list().headerText(ListColumn::RightName), QStringLiteral("Zweiter Ordner"));
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"b.txt", ""}, {"Sub/a.txt", ""}}));
         const int b = rowOfLeft("b.txt");
         QCOMPARE(list().text(b, ListColumn::LeftStamp), stamp(time));
@@ -204,8 +205,8 @@ private Q_SLOTS:
         tree.addFile("f");
         dropFolder(tree.nativeRoot(), x);
         const QByteArray root = tree.nativeRoot() + '/';
-        QCOMPARE(w_.form->roots().LeftDir, left ? root : QByteArray());
-        QCOMPARE(w_.form->roots().RightDir, left ? QByteArray() : root);
+        QCOMPARE(w_.form->roots().root(Side::Left), left ? root : QByteArray());
+        QCOMPARE(w_.form->roots().root(Side::Right), left ? QByteArray() : root);
     }
 
     // The whole control takes a drop, wherever the platform delivers it: the header, both
@@ -250,9 +251,10 @@ private Q_SLOTS:
                                            receiver->mapFrom(liste, at)),
                  Qt::CopyAction);
         const QByteArray root = tree.nativeRoot() + '/';
-        QCOMPARE(w_.form->roots().LeftDir, left ? root : QByteArray());
-        QCOMPARE(w_.form->roots().RightDir, left ? QByteArray() : root);
-        QCOMPARE(list().headerText(left ? 0 : 2), QString::fromUtf8(root));
+        QCOMPARE(w_.form->roots().root(Side::Left), left ? root : QByteArray());
+        QCOMPARE(w_.form->roots().root(Side::Right), left ? QByteArray() : root);
+        QCOMPARE(list().headerText(left ? ListColumn::LeftName : ListColumn::RightName),
+                 QString::fromUtf8(root));
     }
 
     void rightDropMergesByRelativePath() {
@@ -266,22 +268,23 @@ private Q_SLOTS:
         rightTree.addFile("right only");
         dropFolder(leftTree.nativeRoot(), kLeftX);
         QVERIFY(rowOfLeft("both") >= 0);
-        list().setMarker(rowOfLeft("both"), "=");
-        list().setRightNative(rowOfLeft("left only"), "earlier");
+        list().setText(rowOfLeft("both"), ListColumn::Marker, "=");
+        list().setName(rowOfLeft("left only"), Side::Right, "earlier");
         lister_.foldsCase = true;  // as on a FAT stick: the two spellings are one file
         dropFolder(rightTree.nativeRoot(), kRightX);
 
-        QCOMPARE(w_.form->roots().RightDir, rightTree.nativeRoot() + '/');
-        QCOMPARE(w_.form->roots().LeftDir, leftTree.nativeRoot() + '/');
-        QCOMPARE(list().headerText(2), QString::fromUtf8(rightTree.nativeRoot() + '/'));
+        QCOMPARE(w_.form->roots().root(Side::Right), rightTree.nativeRoot() + '/');
+        QCOMPARE(w_.form->roots().root(Side::Left), leftTree.nativeRoot() + '/');
+        QCOMPARE(list().headerText(ListColumn::RightName),
+                 QString::fromUtf8(rightTree.nativeRoot() + '/'));
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"both", "both"},
                                                 {"Docs/Readme.TXT", "docs/README.txt"},
                                                 {"left only", ""},
                                                 {"", "right only"}}));
         const int both = rowOfLeft("both");
-        QCOMPARE(list().marker(both), QString());
+        QCOMPARE(list().text(both, ListColumn::Marker), QString());
         QCOMPARE(list().text(both, ListColumn::RightStamp), stamp(time));
-        QVERIFY(!list().leftStamp(both).isEmpty());
+        QVERIFY(!list().stamp(both, Side::Left).isEmpty());
         QCOMPARE(panel(1), QStringLiteral("4 Dateien"));
         verifyIdle();
     }
@@ -350,13 +353,13 @@ private Q_SLOTS:
         dropFolder(second.nativeRoot(), kRightX);
         // The row the first right drop made stays, emptied; the second one adds its own.
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"common", ""}, {"", ""}, {"", "second only"}}));
-        QCOMPARE(list().marker(rowOfLeft("common")), QString());
+        QCOMPARE(list().text(rowOfLeft("common"), ListColumn::Marker), QString());
         QCOMPARE(panel(1), QStringLiteral("3 Dateien"));
 
         dropFolder(leftTree.nativeRoot(), kLeftX);
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"common", ""}}));
-        QCOMPARE(list().headerText(2), QStringLiteral("Zweiter Ordner"));
-        QCOMPARE(w_.form->roots().RightDir, second.nativeRoot() + '/');
+        QCOMPARE(list().headerText(ListColumn::RightName), QStringLiteral("Zweiter Ordner"));
+        QCOMPARE(w_.form->roots().root(Side::Right), second.nativeRoot() + '/');
     }
 
     void filterOnNameOrRoot_data() {
@@ -384,7 +387,7 @@ private Q_SLOTS:
         child<QLineEdit>("FilterTB")->setText(filter);
         dropFolder(root, kLeftX);
         QByteArrayList shown;
-        for (int r = 0; r < list().size(); ++r) shown << list().leftNative(r);
+        for (int r = 0; r < list().size(); ++r) shown << list().name(r, Side::Left);
         std::sort(shown.begin(), shown.end());
         QCOMPARE(shown, rows);
     }
@@ -411,8 +414,8 @@ private Q_SLOTS:
         tree.addNativeFile("rechts\xfc/caf\xe8.txt");
         dropFolder(leftRoot, kLeftX);
         dropFolder(rightRoot, kRightX);
-        QCOMPARE(w_.form->roots().LeftDir, leftRoot + '/');
-        QCOMPARE(w_.form->roots().RightDir, rightRoot + '/');
+        QCOMPARE(w_.form->roots().root(Side::Left), leftRoot + '/');
+        QCOMPARE(w_.form->roots().root(Side::Right), rightRoot + '/');
         QCOMPARE(rowPairs(), (std::set<RowPair>{{name, name}, {"", "caf\xe8.txt"}}));
         QCOMPARE(list().text(rowOfLeft(name), ListColumn::LeftName), QString::fromUtf8(name));
         // QTemporaryDir cannot remove what it cannot name: these go by their bytes.
@@ -430,7 +433,7 @@ private Q_SLOTS:
         QVERIFY(::symlink("real", link.constData()) == 0);
         dropFolder(link, kLeftX);
         QCOMPARE(rowPairs(), (std::set<RowPair>{{"inside", ""}}));
-        QCOMPARE(w_.form->roots().LeftDir, link + '/');
+        QCOMPARE(w_.form->roots().root(Side::Left), link + '/');
     }
 
     void refusalsChangeNothing_data() {
@@ -559,7 +562,7 @@ private Q_SLOTS:
         w_.yield.onYield = [&](int turn) {
             if (turn != 2) return;
             if (byEndButton)
-                child<QPushButton>("Btn9")->click();
+                kestrama::testing::button(w_.form.get(), Form1::BtnIndex::End)->click();
             else
                 w_.form->close();
         };

@@ -11,6 +11,8 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::RealMount;
 using kestrama::testing::TempTree;
 
@@ -51,7 +53,7 @@ private Q_SLOTS:
             place.setData("text/uri-list", mount.url().toUtf8() + "/fotos\r\n");
             QCOMPARE(kestrama::testing::dropOn(liste->viewport(), place, 10), Qt::CopyAction);
             QVERIFY2(w.prompter.asked.isEmpty(), qPrintable(w.prompter.asked.value(0).text));
-            const QByteArray left = w.form->roots().LeftDir;
+            const QByteArray left = w.form->roots().root(Side::Left);
             // kio-fuse names the place's folder after its protocol, host and port.
             QVERIFY2(left.startsWith(QFile::encodeName(mount.root()) + "/ftp/") &&
                          left.endsWith("/fotos/"),
@@ -61,8 +63,8 @@ private Q_SLOTS:
             w.form->Btn_Click(Form1::BtnIndex::Compare);
             QStringList rows;
             for (int row = 0; row < w.form->list().size(); ++row)
-                rows << QString::fromUtf8(w.form->list().leftNative(row)) + '|' +
-                            w.form->list().marker(row);
+                rows << QString::fromUtf8(w.form->list().name(row, Side::Left)) + '|' +
+                            w.form->list().text(row, ListColumn::Marker);
             rows.sort();
             QCOMPARE(rows, QStringList({"gleich.txt|=", "unter/anders.txt|<>"}));
             w.cleanup();  // lets go of the mount before it goes

@@ -16,6 +16,8 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::RealMount;
 using kestrama::testing::TempTree;
 
@@ -69,9 +71,9 @@ private Q_SLOTS:
                 kestrama::parseCommandLine(
                     {"kestrama", mount.url().toUtf8() + "/links", local.nativeRoot()}),
                 local.nativeRoot(), w.services());
-            QTRY_VERIFY_WITH_TIMEOUT(!w.form->roots().RightDir.isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.form->roots().root(Side::Right).isEmpty(), 30000);
             QVERIFY2(w.prompter.asked.isEmpty(), qPrintable(w.prompter.asked.value(0).text));
-            QCOMPARE(w.form->roots().LeftDir, share);
+            QCOMPARE(w.form->roots().root(Side::Left), share);
             // Found on FUSE, the runs keep many requests in flight there.
             QVERIFY(w.form->runContext().requestsInFlightBelow({share}) > 1);
             kestrama::ComparisonList& list = w.form->list();
@@ -82,10 +84,12 @@ private Q_SLOTS:
             QCOMPARE(w.prompter.asked.size(), 1);  // the report
             QStringList rows;
             for (int row = 0; row < list.size(); ++row) {
-                rows << QString::fromUtf8(list.leftNative(row)) + '|' + list.marker(row) + '|' +
-                            QString::fromUtf8(list.rightNative(row));
+                rows << QString::fromUtf8(list.name(row, Side::Left)) + '|' +
+                            list.text(row, ListColumn::Marker) + '|' +
+                            QString::fromUtf8(list.name(row, Side::Right));
                 // Onto the share: the local side wins everywhere.
-                list.setMarker(row, list.rightNative(row).isEmpty() ? "<-X" : "<--");
+                list.setText(row, ListColumn::Marker,
+                             list.name(row, Side::Right).isEmpty() ? "<-X" : "<--");
             }
             QStringList expected{"gleich.txt|=|gleich.txt", "alt.txt|<--|alt.txt",
                                  "nur-dort.txt|? -->|", "|? <--|neu/nur-hier.txt"};
@@ -105,7 +109,7 @@ private Q_SLOTS:
             dropped.setData("text/uri-list", mount.url().toUtf8() + "/links\r\n");
             QCOMPARE(kestrama::testing::dropOn(liste->viewport(), dropped, kRightX),
                      Qt::CopyAction);
-            QCOMPARE(w.form->roots().RightDir, share);
+            QCOMPARE(w.form->roots().root(Side::Right), share);
             QCOMPARE(list.size(), 3);
 
             QMimeData nowhere;
@@ -116,7 +120,7 @@ private Q_SLOTS:
                      "Dieser Netzwerkort ist auf diesem Rechner nicht als Ordner erreichbar:\r"
                      "sftp://127.0.0.1:1/nirgends\r"
                      "Bitte den Ort zuerst im Dateimanager öffnen und erneut ziehen.");
-            QCOMPARE(w.form->roots().RightDir, share);
+            QCOMPARE(w.form->roots().root(Side::Right), share);
             w.cleanup();  // lets go of the share before it is unmounted
         }
         QVERIFY2(mount.stop(why), qPrintable(why));

@@ -13,6 +13,8 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::ScriptedPlaces;
 using kestrama::testing::TempTree;
 
@@ -70,8 +72,8 @@ private:
         bool operator==(const Snapshot&) const = default;
     };
     Snapshot snapshot() {
-        return {w_.form->list().size(), w_.form->list().headerText(0), w_.form->roots().LeftDir,
-                kestrama::testing::panelText(w_.form.get(), 2),
+        return {w_.form->list().size(), w_.form->list().headerText(ListColumn::LeftName),
+                w_.form->roots().root(Side::Left), kestrama::testing::panelText(w_.form.get(), 2),
                 kestrama::testing::compareButton(w_.form.get())->isEnabled()};
     }
     void verifyIdle() {
@@ -131,8 +133,8 @@ private Q_SLOTS:
 
         QCOMPARE(places_->asked(), asked.isEmpty() ? QStringList() : QStringList{asked});
         QVERIFY2(w_.prompter.asked.isEmpty(), qPrintable(w_.prompter.asked.value(0).text));
-        QCOMPARE(w_.form->roots().LeftDir, mounted());
-        QCOMPARE(w_.form->list().headerText(0), QString::fromUtf8(mounted()));
+        QCOMPARE(w_.form->roots().root(Side::Left), mounted());
+        QCOMPARE(w_.form->list().headerText(ListColumn::LeftName), QString::fromUtf8(mounted()));
         QCOMPARE(w_.form->list().size(), 2);
         verifyIdle();
     }
@@ -183,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(w_.prompter.asked.size(), 1);
         QCOMPARE(w_.prompter.asked.first().text,
                  "Bitte nur Verzeichnisse (keine Einzeldateien) in die Liste ziehen!");
-        QCOMPARE(w_.form->roots().LeftDir, QByteArray());
+        QCOMPARE(w_.form->roots().root(Side::Left), QByteArray());
     }
 
     // A drag without any URL cannot bring a folder: the cursor says no, and the drop that
@@ -243,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(places_->asked(), QStringList{"sftp://nas/fotos"});
         QCOMPARE(w_.prompter.asked.size(), 1);
         QCOMPARE(w_.prompter.asked.first().text, unreachableText("sftp://nas/fotos"));
-        QCOMPARE(w_.form->roots().LeftDir, QByteArray());
+        QCOMPARE(w_.form->roots().root(Side::Left), QByteArray());
         verifyIdle();
     }
 
@@ -258,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(w_.yield.waits, 3);
         QVERIFY(!w_.form->isVisible());
         QVERIFY(w_.prompter.asked.isEmpty());
-        QCOMPARE(w_.form->roots().LeftDir, QByteArray());
+        QCOMPARE(w_.form->roots().root(Side::Left), QByteArray());
         verifyIdle();
     }
 };

@@ -6,16 +6,18 @@
 #include <map>
 #include <set>
 
-#include "intake/dropped_paths.h"
+#include "intake/plain_path.h"
 #include "list/name_store.h"
 #include "platform/native_path.h"
-#include "platform/posix_directory_lister.h"
+#include "platform/posix/posix_directory_lister.h"
 #include "support/controls.h"
 #include "support/drop_events.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::TempTree;
 using kestrama::testing::urlData;
 
@@ -82,7 +84,7 @@ private:
     }
     std::set<QByteArray> leftNames() {
         std::set<QByteArray> names;
-        for (int r = 0; r < list().size(); ++r) names.insert(list().leftNative(r));
+        for (int r = 0; r < list().size(); ++r) names.insert(list().name(r, Side::Left));
         return names;
     }
     QString panel(int n) { return kestrama::testing::panelText(w_.form.get(), n); }
@@ -131,11 +133,13 @@ private Q_SLOTS:
         dropFolder(tree.nativeRoot() + suffix, left ? kLeftX : kRightX);
 
         const QByteArray root = tree.nativeRoot() + "/data/";
-        QCOMPARE(left ? w_.form->roots().LeftDir : w_.form->roots().RightDir, root);
-        QCOMPARE(list().headerText(left ? 0 : 2), QString::fromUtf8(root));
+        QCOMPARE(left ? w_.form->roots().root(Side::Left) : w_.form->roots().root(Side::Right),
+                 root);
+        QCOMPARE(list().headerText(left ? ListColumn::LeftName : ListColumn::RightName),
+                 QString::fromUtf8(root));
         std::set<QByteArray> names;
         for (int r = 0; r < list().size(); ++r)
-            names.insert(left ? list().leftNative(r) : list().rightNative(r));
+            names.insert(left ? list().name(r, Side::Left) : list().name(r, Side::Right));
         QCOMPARE(names, (std::set<QByteArray>{"sub/file.txt", "top.txt"}));
     }
 
@@ -180,7 +184,7 @@ private Q_SLOTS:
         dropFolder(root + "/a/b", kRightX);
         QCOMPARE(w_.prompter.asked.size(), 0);
         std::set<QByteArray> rightNames;
-        for (int r = 0; r < list().size(); ++r) rightNames.insert(list().rightNative(r));
+        for (int r = 0; r < list().size(); ++r) rightNames.insert(list().name(r, Side::Right));
         QVERIFY(rightNames.count("again\rand again/hidden by the loop.txt"));
     }
 
@@ -207,7 +211,7 @@ private Q_SLOTS:
         const int rows = list().size();
         QVERIFY(rows > 100 && rows < 900);
         for (int r = 0; r < rows; ++r)
-            QVERIFY(QFile::exists(tree.path("r/" + QString::fromUtf8(list().leftNative(r)))));
+            QVERIFY(QFile::exists(tree.path("r/" + QString::fromUtf8(list().name(r, Side::Left)))));
         QCOMPARE(panel(1), QStringLiteral("%1 Dateien").arg(rows));
         QCOMPARE(w_.form->findChild<QTableView*>("Liste")->model()->rowCount(), rows);
         QVERIFY(list().autoSort());

@@ -2,7 +2,7 @@
 #include <atomic>
 
 #include "list/comparison_list.h"
-#include "platform/posix_directory_lister.h"
+#include "platform/posix/posix_directory_lister.h"
 #include "support/run_fixture.h"
 #include "support/test_registry.h"
 

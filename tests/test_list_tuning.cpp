@@ -1,8 +1,7 @@
 #include <QAbstractItemModelTester>
-#include <QMimeData>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QUrl>
 #include <algorithm>
 #include <numeric>
 #include <set>
@@ -16,6 +15,7 @@
 using kestrama::ComparisonList;
 using kestrama::ListColumn;
 using kestrama::ListTuning;
+using kestrama::Side;
 using kestrama::testing::RunFixture;
 
 namespace {
@@ -99,10 +99,8 @@ std::vector<QString> stableSorted(const std::vector<QByteArray>& names, bool des
 }
 
 void dropFolder(RunFixture& run, const QString& folder, kestrama::Side side) {
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(folder)});
     kestrama::RunContext ctx = run.context();
-    kestrama::takeDroppedFolder(ctx, data, side);
+    kestrama::takeDroppedFolder(ctx, {QFile::encodeName(folder)}, side);
 }
 
 }  // namespace
@@ -151,8 +149,8 @@ private Q_SLOTS:
                 const int row = int(random.bounded(size));
                 const QString marker = QString::number(step % 7);
                 const QString right = QStringLiteral("right-%1").arg(step);
-                list.setMarker(row, marker);
-                list.setRightNative(row, right.toUtf8());
+                list.setText(row, ListColumn::Marker, marker);
+                list.setName(row, Side::Right, right.toUtf8());
                 expected[std::size_t(row)][1] = marker;
                 expected[std::size_t(row)][2] = right;
             }
@@ -189,9 +187,10 @@ private Q_SLOTS:
 
         int rebuilds = 0;
         for (int drop = 0; drop < 8; ++drop) {
-            const char* before = run.list.leftNativeView(run.list.size() - 1).leaf().data();
+            const char* before = run.list.nameView(run.list.size() - 1, Side::Left).leaf().data();
             dropFolder(run, run.right.root(), kestrama::Side::Right);
-            if (run.list.leftNativeView(run.list.size() - 1).leaf().data() != before) ++rebuilds;
+            if (run.list.nameView(run.list.size() - 1, Side::Left).leaf().data() != before)
+                ++rebuilds;
 
             std::set<QString> shownLeft, shownRight;
             for (int row = 0; row < run.list.size(); ++row) {
@@ -221,17 +220,17 @@ private Q_SLOTS:
         QRandomGenerator random(2024);
         for (int row = 0; row < 100000; ++row) {
             list.appendRow(randomName(random));
-            list.setMarker(row, QString::number(random.bounded(5)));
+            list.setText(row, ListColumn::Marker, QString::number(random.bounded(5)));
         }
         // A sort by marker shuffles the rows against the order their names are stored in.
         list.setSortOrder(descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-        list.setSortColumn(int(ListColumn::Marker));
+        list.setSortColumn(ListColumn::Marker);
         list.setAutoSort(true);
         std::vector<QByteArray> names;
         names.reserve(std::size_t(list.size()));
-        for (int row = 0; row < list.size(); ++row) names.push_back(list.leftNative(row));
+        for (int row = 0; row < list.size(); ++row) names.push_back(list.name(row, Side::Left));
 
-        list.setSortColumn(int(ListColumn::LeftName));
+        list.setSortColumn(ListColumn::LeftName);
 
         const std::vector<QString> expected = stableSorted(names, descending);
         for (int row = 0; row < list.size(); ++row)

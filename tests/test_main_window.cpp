@@ -12,13 +12,15 @@
 #include <QTimer>
 
 #include "platform/native_path.h"
-#include "platform/qt_message_prompter.h"
+#include "platform/qt/qt_message_prompter.h"
 #include "run/status.h"
 #include "support/controls.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
 using kestrama::ListColumn;
+using Btn = Form1::BtnIndex;
+using Opt = Form1::CompModeOptIndex;
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -30,9 +32,8 @@ private:
     T* child(const char* name) {
         return kestrama::testing::control<T>(w_.form.get(), name);
     }
-    QPushButton* btn(int index) {
-        return child<QPushButton>(QStringLiteral("Btn%1").arg(index).toLatin1().constData());
-    }
+    QPushButton* btn(Btn index) { return kestrama::testing::button(w_.form.get(), index); }
+    QRadioButton* option(Opt index) { return kestrama::testing::modeOption(w_.form.get(), index); }
     QLabel* panel(int n) { return kestrama::testing::statusPanel(w_.form.get(), n); }
 
 private Q_SLOTS:
@@ -47,21 +48,21 @@ private Q_SLOTS:
         QVERIFY(w_.form->windowFlags() & Qt::WindowMinimizeButtonHint);
 
         const struct {
-            int index;
+            Btn index;
             const char* caption;
             QRect geometry;
-        } buttons[] = {{8, "&Vergleich", {280, 320, 69, 25}},
-                       {7, "&Abgleich", {352, 320, 69, 25}},
-                       {10, "&Hilfe", {436, 320, 41, 25}},
-                       {0, "&Info", {480, 320, 41, 25}},
-                       {9, "&Ende", {524, 320, 41, 25}}};
+        } buttons[] = {{Btn::Compare, "&Vergleich", {280, 320, 69, 25}},
+                       {Btn::Synchronise, "&Abgleich", {352, 320, 69, 25}},
+                       {Btn::Help, "&Hilfe", {436, 320, 41, 25}},
+                       {Btn::Info, "&Info", {480, 320, 41, 25}},
+                       {Btn::End, "&Ende", {524, 320, 41, 25}}};
         for (const auto& b : buttons) {
             QCOMPARE(btn(b.index)->text(), QString::fromUtf8(b.caption));
             QCOMPARE(btn(b.index)->geometry(), b.geometry);
         }
-        QCOMPARE(child<QRadioButton>("CompModeOpt0")->text(), QStringLiteral("&Binärvergleich"));
-        QCOMPARE(child<QRadioButton>("CompModeOpt1")->text(), QStringLiteral("Al&tersvergleich"));
-        QVERIFY(child<QRadioButton>("CompModeOpt0")->isChecked());
+        QCOMPARE(option(Opt::Binary)->text(), QStringLiteral("&Binärvergleich"));
+        QCOMPARE(option(Opt::Age)->text(), QStringLiteral("Al&tersvergleich"));
+        QVERIFY(option(Opt::Binary)->isChecked());
         QCOMPARE(child<QLineEdit>("FilterTB")->text(), QString());
         QCOMPARE(child<QLabel>("Text2")->text(), QStringLiteral("Filter:"));
         QCOMPARE(child<QTableView>("Liste")->geometry(), QRect(8, 8, 557, 301));
@@ -71,7 +72,7 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
         QCOMPARE(panel(1)->text(), QString());
         QCOMPARE(panel(2)->text(), QString());
-        QVERIFY(btn(8)->isEnabled());
+        QVERIFY(btn(Btn::Compare)->isEnabled());
         QVERIFY(!child<QLabel>("Image2")->pixmap().isNull());
         QVERIFY(!w_.form->windowIcon().isNull());
     }
@@ -113,21 +114,21 @@ private Q_SLOTS:
     }
 
     void modeGating() {
-        QVERIFY(!btn(7)->isEnabled());
-        child<QRadioButton>("CompModeOpt1")->click();
-        QVERIFY(btn(7)->isEnabled());
+        QVERIFY(!btn(Btn::Synchronise)->isEnabled());
+        option(Opt::Age)->click();
+        QVERIFY(btn(Btn::Synchronise)->isEnabled());
         QCOMPARE(w_.form->selectedCompareMode(), kestrama::CompareMode::Age);
-        child<QRadioButton>("CompModeOpt0")->click();
-        QVERIFY(!btn(7)->isEnabled());
+        option(Opt::Binary)->click();
+        QVERIFY(!btn(Btn::Synchronise)->isEnabled());
         QCOMPARE(w_.form->selectedCompareMode(), kestrama::CompareMode::Binary);
-        QVERIFY(btn(8)->isEnabled());
+        QVERIFY(btn(Btn::Compare)->isEnabled());
     }
 
     void toolTipsOnAndOff() {
         const QString image2Tip = child<QLabel>("Image2")->toolTip();
         QVERIFY(!image2Tip.isEmpty());
-        QCOMPARE(btn(10)->toolTip(), QStringLiteral("Gibt Zusatzinfos über das Programm"));
-        QCOMPARE(btn(0)->toolTip(), QString());
+        QCOMPARE(btn(Btn::Help)->toolTip(), QStringLiteral("Gibt Zusatzinfos über das Programm"));
+        QCOMPARE(btn(Btn::Info)->toolTip(), QString());
         QCOMPARE(child<QLineEdit>("FilterTB")->toolTip(), QString());
         QCOMPARE(child<QCheckBox>("SpeedCheck")->toolTip(),
                  QStringLiteral("Erhöht die Performance von Kestrama zu Lasten anderer Tasks."));
@@ -141,14 +142,14 @@ private Q_SLOTS:
 
         w_.form->LoadToolTips(false);
         for (QWidget* w :
-             {static_cast<QWidget*>(btn(7)), static_cast<QWidget*>(btn(10)),
+             {static_cast<QWidget*>(btn(Btn::Synchronise)), static_cast<QWidget*>(btn(Btn::Help)),
               static_cast<QWidget*>(panel(1)), static_cast<QWidget*>(child<QProgressBar>("Pbar")),
-              static_cast<QWidget*>(child<QRadioButton>("CompModeOpt1"))})
+              static_cast<QWidget*>(option(Opt::Age))})
             QCOMPARE(w->toolTip(), QString());
         QCOMPARE(child<QLabel>("Image2")->toolTip(), image2Tip);
 
         w_.form->LoadToolTips(true);
-        QCOMPARE(child<QRadioButton>("CompModeOpt1")->toolTip(),
+        QCOMPARE(option(Opt::Age)->toolTip(),
                  QStringLiteral("Wählt den versionsbezogenen Vergleichsmodus"));
     }
 
@@ -167,31 +168,31 @@ private Q_SLOTS:
     void setStatusPrefixRules() {
         QFETCH(int, panel);
         QFETCH(QString, text);
-        common::SetStatus(*w_.form, qint16(panel), QStringLiteral("vorher"));
-        common::SetStatus(*w_.form, qint16(panel), text);
+        common::SetStatus(w_.form->runView(), qint16(panel), QStringLiteral("vorher"));
+        common::SetStatus(w_.form->runView(), qint16(panel), text);
         QTEST(this->panel(panel)->text(), "shown");
     }
 
     void enableCompareBtnGatesOnlyTheCompareButton() {
-        common::EnableCompareBtn(*w_.form, false);
-        QVERIFY(!btn(8)->isEnabled());
-        for (int i : {0, 9, 10}) QVERIFY(btn(i)->isEnabled());
-        common::EnableCompareBtn(*w_.form, true);
-        QVERIFY(btn(8)->isEnabled());
+        common::EnableCompareBtn(w_.form->runView(), false);
+        QVERIFY(!btn(Btn::Compare)->isEnabled());
+        for (Btn i : {Btn::Info, Btn::End, Btn::Help}) QVERIFY(btn(i)->isEnabled());
+        common::EnableCompareBtn(w_.form->runView(), true);
+        QVERIFY(btn(Btn::Compare)->isEnabled());
     }
 
     void initListeKeepsHeadersAndSortState() {
         w_.form->InitListe();  // on an empty list: nothing happens
         QCOMPARE(w_.form->list().size(), 0);
         w_.form->list().appendRow("a");
-        w_.form->list().setHeaderText(0, QStringLiteral("/left/"));
-        w_.form->Liste_ColumnClick(3);
+        w_.form->list().setHeaderText(ListColumn::LeftName, QStringLiteral("/left/"));
+        w_.form->Liste_ColumnClick(ListColumn::RightName);
         w_.form->InitListe();
         QCOMPARE(w_.form->list().size(), 0);
-        QCOMPARE(w_.form->list().headerText(0), QStringLiteral("/left/"));
-        QCOMPARE(w_.form->list().sortColumn(), 2);
+        QCOMPARE(w_.form->list().headerText(ListColumn::LeftName), QStringLiteral("/left/"));
+        QCOMPARE(w_.form->list().sortColumn(), ListColumn::RightName);
         QVERIFY(w_.form->list().autoSort());
-        QCOMPARE(w_.form->lastSortColumn(), qint16(3));
+        QVERIFY(w_.form->lastSortColumn() == ListColumn::RightName);
     }
 
     void headerClickReachesTheListOnlyThroughTheHandler() {
@@ -210,7 +211,7 @@ private Q_SLOTS:
                                     : QString();
         };
         QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {}, header1);
-        QCOMPARE(w_.form->lastSortColumn(), qint16(1));
+        QVERIFY(w_.form->lastSortColumn() == ListColumn::LeftName);
         QCOMPARE(list.text(0, ListColumn::LeftName), QStringLiteral("a"));
         QCOMPARE(selected(), QStringLiteral("b"));
         QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {}, header1);
@@ -221,8 +222,8 @@ private Q_SLOTS:
 
     void headerClickIgnoredDuringARun() {
         kestrama::RunGuard::Scope run(w_.form->runGuard());
-        w_.form->Liste_ColumnClick(3);
-        QCOMPARE(w_.form->lastSortColumn(), qint16(0));
+        w_.form->Liste_ColumnClick(ListColumn::RightName);
+        QVERIFY(!w_.form->lastSortColumn());
         QVERIFY(!w_.form->list().autoSort());
     }
 
@@ -235,7 +236,7 @@ private Q_SLOTS:
     void endStopsARunAndClosesTheWindow() {
         w_.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(w_.form.get()));
-        btn(9)->click();
+        btn(Btn::End)->click();
         QVERIFY(w_.form->runGuard().stopRequested());
         QVERIFY(!w_.form->isVisible());
     }

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/error_reason.h"
-#include "platform/posix_file_operations.h"
+#include "platform/posix/posix_file_operations.h"
+#include "run/error_reason.h"
 #include "support/seamed_files.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "platform/native_path.h"
-#include "platform/posix_file_operations.h"
+#include "platform/posix/posix_file_operations.h"
 #include "support/refused_system_calls.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/leftover_temporaries.h"
-#include "platform/posix_file_operations.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/leftover_temporaries.h"
+#include "platform/posix/posix_file_operations.h"
+#include "platform/posix/unique_fd.h"
 #include "support/file_probes.h"
 #include "support/refused_system_calls.h"
 #include "support/seamed_files.h"

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTest>
 
-#include "platform/leftover_temporaries.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/leftover_temporaries.h"
+#include "platform/posix/unique_fd.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "comparison/content_comparison.h"
-#include "platform/posix_content_reader.h"
+#include "platform/posix/posix_content_reader.h"
 #include "run/pacer.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"

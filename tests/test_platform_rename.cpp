@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <functional>
 
-#include "platform/leftover_temporaries.h"
-#include "platform/posix_file_operations.h"
+#include "platform/posix/leftover_temporaries.h"
+#include "platform/posix/posix_file_operations.h"
 #include "support/refused_system_calls.h"
 #include "support/seamed_files.h"
 #include "support/temp_tree.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/file_system_kind.h"
-#include "platform/ordered_requests.h"
+#include "run/ordered_requests.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 

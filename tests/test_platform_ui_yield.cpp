@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "list/markers.h"
-#include "platform/qt_ui_yield.h"
+#include "platform/qt/qt_ui_yield.h"
 #include "support/controls.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
@@ -69,7 +69,7 @@ private Q_SLOTS:
         w.init(kestrama::testing::WindowFixture::Hidden);
         kestrama::ComparisonList& list = w.form->list();
         for (int row = 0; row < 64; ++row) list.appendRow(QByteArray::number(row));
-        auto* end = kestrama::testing::control<QPushButton>(w.form.get(), "Btn9");
+        auto* end = kestrama::testing::button(w.form.get(), Form1::BtnIndex::End);
         queue([end] { end->click(); });
         w.form->Btn_Click(Form1::BtnIndex::Compare);
         QVERIFY(w.form->runGuard().stopRequested());

@@ -10,6 +10,8 @@
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
 
+using kestrama::ListColumn;
+using kestrama::Side;
 using kestrama::testing::TempTree;
 
 namespace {
@@ -113,10 +115,12 @@ private Q_SLOTS:
         waitForDrops();
 
         QVERIFY2(w_.prompter.asked.isEmpty(), qPrintable(w_.prompter.asked.value(0).text));
-        QCOMPARE(w_.form->roots().LeftDir, folder(leftDir));
-        QCOMPARE(w_.form->roots().RightDir, folder(rightDir));
-        QCOMPARE(w_.form->list().headerText(0), QString::fromUtf8(folder(leftDir)));
-        QCOMPARE(w_.form->list().headerText(2), QString::fromUtf8(folder(rightDir)));
+        QCOMPARE(w_.form->roots().root(Side::Left), folder(leftDir));
+        QCOMPARE(w_.form->roots().root(Side::Right), folder(rightDir));
+        QCOMPARE(w_.form->list().headerText(ListColumn::LeftName),
+                 QString::fromUtf8(folder(leftDir)));
+        QCOMPARE(w_.form->list().headerText(ListColumn::RightName),
+                 QString::fromUtf8(folder(rightDir)));
         QCOMPARE(w_.form->list().size(), 3);
         QCOMPARE(panel(1), "3 Dateien");
         QCOMPARE(panel(2), "Status: Eintragung der Dateien abgeschlossen.");
@@ -127,9 +131,9 @@ private Q_SLOTS:
         start({"links"});
         waitForDrops();
         QVERIFY(w_.prompter.asked.isEmpty());
-        QCOMPARE(w_.form->roots().LeftDir, folder("links"));
-        QCOMPARE(w_.form->roots().RightDir, QByteArray());
-        QCOMPARE(w_.form->list().headerText(2), "Zweiter Ordner");
+        QCOMPARE(w_.form->roots().root(Side::Left), folder("links"));
+        QCOMPARE(w_.form->roots().root(Side::Right), QByteArray());
+        QCOMPARE(w_.form->list().headerText(ListColumn::RightName), "Zweiter Ordner");
         QCOMPARE(w_.form->list().size(), 2);
         QCOMPARE(panel(1), "2 Dateien");
         QCOMPARE(panel(2), "Status: Eintragung der Dateien abgeschlossen.");
@@ -161,8 +165,8 @@ private Q_SLOTS:
         QCOMPARE(box.buttons, kestrama::MessageButtons::Ok);
         QCOMPARE(box.icon, kestrama::MessageIcon::None);
         QCOMPARE(box.title, "Kestrama");
-        QCOMPARE(w_.form->roots().LeftDir, leftDir);
-        QCOMPARE(w_.form->roots().RightDir, rightDir);
+        QCOMPARE(w_.form->roots().root(Side::Left), leftDir);
+        QCOMPARE(w_.form->roots().root(Side::Right), rightDir);
         QVERIFY(kestrama::testing::compareButton(w_.form.get())->isEnabled());
     }
 
@@ -201,8 +205,8 @@ private Q_SLOTS:
                                           box +
                                           "\rBitte den Ort zuerst im Dateimanager öffnen und "
                                           "erneut ziehen."});
-        QCOMPARE(w_.form->roots().LeftDir, leftDir);
-        QCOMPARE(w_.form->roots().RightDir, rightDir);
+        QCOMPARE(w_.form->roots().root(Side::Left), leftDir);
+        QCOMPARE(w_.form->roots().root(Side::Right), rightDir);
     }
 
     // With the immediate start switched on, the comparison follows the right folder.
@@ -215,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(w_.prompter.asked.first().text.startsWith("Ergebnis des Binärvergleichs"));
         QStringList markers;
         for (int row = 0; row < w_.form->list().size(); ++row)
-            markers << w_.form->list().marker(row);
+            markers << w_.form->list().text(row, ListColumn::Marker);
         markers.sort();
         QCOMPARE(markers, QStringList({"=", "?", "?"}));
     }

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "shell/quensammlung.h"
+#include "support/controls.h"
 #include "support/recording_shell.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_tree.h"
@@ -235,7 +236,7 @@ private Q_SLOTS:
         kestrama::testing::WindowFixture w;
         w.init(kestrama::testing::WindowFixture::Hidden);
         // No help page lies beside the test program.
-        w.form->findChild<QPushButton*>("Btn10")->click();
+        kestrama::testing::button(w.form.get(), Form1::BtnIndex::Help)->click();
         QCOMPARE(w.prompter.asked.size(), 1);
         verifyInformationBox(w.prompter.asked[0], kNotFound);
         QVERIFY(w.shell.opened.isEmpty());

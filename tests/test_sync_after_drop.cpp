@@ -11,6 +11,7 @@
 #include "support/test_registry.h"
 
 using kestrama::CopyCheckpoint;
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
 using kestrama::testing::deleteDetail;
@@ -165,7 +166,8 @@ private Q_SLOTS:
         makeTrees(change);
         w_->dropLeft(w_->left.nativeRoot());
         w_->dropRight(w_->right.nativeRoot());
-        for (int row = 0; row < w_->list.size(); ++row) w_->list.setMarker(row, marker);
+        for (int row = 0; row < w_->list.size(); ++row)
+            w_->list.setText(row, ListColumn::Marker, marker);
         const QByteArray leftBefore = w_->left.contents(name);
         apply(change);
         w_->boxPrompter.answers.script({MessageAnswer::Ignore});
@@ -174,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(w_->boxes().size(), 1);
         detail.replace("{L}", L("")).replace("{R}", R(""));
         QCOMPARE(w_->boxes()[0].text, syncBoxText(detail, reason));
-        QCOMPARE(w_->list.marker(w_->rowOf(name)), marker);  // kept by Ignore
+        QCOMPARE(w_->list.text(w_->rowOf(name), ListColumn::Marker), marker);  // kept by Ignore
         switch (change) {
             case AfterDrop::SourceShrinksDuringCopy:
                 QVERIFY(!w_->right.exists("sub/big.bin"));  // nothing short under its name

@@ -12,6 +12,7 @@
 #include "support/test_registry.h"
 
 using kestrama::CopyCheckpoint;
+using kestrama::ListColumn;
 using kestrama::Pace;
 using kestrama::testing::FileCall;
 using kestrama::testing::hiddenFiles;
@@ -53,7 +54,7 @@ private:
         w_->mark("big.bin", "-->");
         w_->yield.count = 0;
     }
-    void setSpeedCheck(bool checked) { w_->view.speedCheck = checked ? 1 : 0; }
+    void setSpeedCheck(bool checked) { w_->speed.checkValue = checked ? 1 : 0; }
 
 private Q_SLOTS:
     void init() { w_ = std::make_unique<kestrama::testing::SyncFixture>(); }
@@ -173,7 +174,7 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(R("root/big.bin")));
         }
         QCOMPARE(w_->list.size(), 1);
-        QCOMPARE(w_->list.marker(0), QStringLiteral("-->"));
+        QCOMPARE(w_->list.text(0, ListColumn::Marker), QStringLiteral("-->"));
         QCOMPARE(w_->view.panels[2], QStringLiteral("Status: Datenabgleich beendet."));
         QVERIFY(w_->view.compareButtonEnabled);
         QCOMPARE(w_->view.progressBarValue(), 0);

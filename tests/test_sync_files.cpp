@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/posix_file_operations.h"
+#include "platform/posix/posix_file_operations.h"
 #include "support/refused_system_calls.h"
 #include "support/seamed_files.h"
 #include "support/temp_tree.h"
@@ -216,7 +216,7 @@ private Q_SLOTS:
                      .code,
                  EEXIST);
         QCOMPARE(right_->contents("a.txt"), QByteArray("appeared meanwhile"));
-        QCOMPARE(files_.removeFile(right("a.txt"), placeholder).code, EEXIST);
+        QCOMPARE(files_.takeBackPlaceholder(right("a.txt"), placeholder).code, EEXIST);
         QVERIFY(right_->exists("a.txt"));
 
         QVERIFY(files_
@@ -274,7 +274,7 @@ private Q_SLOTS:
                      .code,
                  ENOSPC);
         QVERIFY(!right_->exists("full.bin"));
-        QCOMPARE(files_.removeFile(right("full.bin"), placeholder).code, ENOENT);
+        QCOMPARE(files_.takeBackPlaceholder(right("full.bin"), placeholder).code, ENOENT);
         QCOMPARE(dotFiles(right_->root()), QStringList());
     }
 

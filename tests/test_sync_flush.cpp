@@ -88,7 +88,7 @@ private Q_SLOTS:
             turnsDuringFlush = turns.load();
         });
         run.files = &files;
-        run.view.speedCheck = speedCheck ? 1 : 0;
+        run.speed.checkValue = speedCheck ? 1 : 0;
         run.left.addFile("a.txt", "a");
         run.addRow("a.txt", {}, markerText(Marker::CopyToRight));
         run.yield.onWait = [&](int) {

@@ -10,7 +10,9 @@
 #include "sync/copy_batch.h"
 
 using kestrama::CopyBatch;
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
+using kestrama::Side;
 using kestrama::testing::copyDetail;
 using kestrama::testing::hiddenFiles;
 using kestrama::testing::kChangedReason;
@@ -65,14 +67,15 @@ private Q_SLOTS:
         for (int i = 0; i < kManyFiles; ++i) w_->left.addFile(manyName(i), manyName(i).toUtf8());
         w_->dropLeft(w_->left.nativeRoot());
         w_->dropRight(w_->right.nativeRoot());
-        qint16 lastSortColumn = 0;
-        kestrama::applyHeaderClick(w_->list, lastSortColumn, 1);  // by the left names
+        std::optional<kestrama::ListColumn> lastSortColumn;
+        kestrama::applyHeaderClick(w_->list, lastSortColumn,
+                                   kestrama::ListColumn::LeftName);  // by the left names
         // Every other f file is equal: its row leaves the list at once, below rows whose
         // copies still wait.
         for (int row = 0; row < w_->list.size(); ++row) {
-            const QByteArray name = w_->list.leftNative(row);
+            const QByteArray name = w_->list.name(row, Side::Left);
             const bool equal = name.startsWith('f') && name.mid(1, 3).toInt() % 2 == 1;
-            w_->list.setMarker(row, equal ? "=" : "-->");
+            w_->list.setText(row, ListColumn::Marker, equal ? "=" : "-->");
         }
         QVERIFY(QFile::remove(L("m-missing.txt")));
         const int rows = w_->list.size();
@@ -110,7 +113,7 @@ private Q_SLOTS:
             QCOMPARE(w_->list.size(), rows);
             QVERIFY(!w_->right.exists("y0.txt"));
             QVERIFY(!w_->right.exists(manyName(0)));
-            QCOMPARE(w_->list.marker(w_->rowOf("y0.txt")), QStringLiteral("-->"));
+            QCOMPARE(w_->list.text(w_->rowOf("y0.txt"), ListColumn::Marker), QStringLiteral("-->"));
         }
     }
 
@@ -120,7 +123,8 @@ private Q_SLOTS:
         for (int i = 0; i < 10; ++i) w_->left.addFile(manyName(i), manyName(i).toUtf8());
         w_->dropLeft(w_->left.nativeRoot());
         w_->dropRight(w_->right.nativeRoot());
-        for (int row = 0; row < w_->list.size(); ++row) w_->list.setMarker(row, "-->");
+        for (int row = 0; row < w_->list.size(); ++row)
+            w_->list.setText(row, ListColumn::Marker, "-->");
         int turns = 0;
         w_->yield.onYield = [&](int) {
             if (++turns == 3) w_->guard.requestStop();  // "&Ende" after the third row

@@ -11,7 +11,6 @@
 #include "sync/abgleichen.h"
 
 using kestrama::Marker;
-using kestrama::markerText;
 using kestrama::MessageAnswer;
 using kestrama::testing::FileCall;
 using kestrama::testing::SyncFixture;
@@ -58,8 +57,7 @@ private Q_SLOTS:
         f.left.addFile(QStringLiteral("alt/tief/bleibt"), "b");
         f.right.addFile(QStringLiteral("alt/tief/bleibt"), "b");
         f.dropBoth();
-        for (int row = 0; row < f.list.size(); ++row)
-            f.list.setMarker(row, markerText(Marker::Skip));
+        for (int row = 0; row < f.list.size(); ++row) f.list.setMarker(row, Marker::Skip);
         f.synchronise();
 
         QVERIFY(f.boxes().isEmpty());
@@ -89,8 +87,7 @@ private Q_SLOTS:
                            QByteArray::number(i));
         f.right.addDir(QStringLiteral("a"));
         f.dropBoth();
-        for (int row = 0; row < f.list.size(); ++row)
-            f.list.setMarker(row, markerText(Marker::CopyToRight));
+        for (int row = 0; row < f.list.size(); ++row) f.list.setMarker(row, Marker::CopyToRight);
         const QString folder = f.right.path(QStringLiteral("a"));
         bool moved = false;
         const auto moveFolder = [&] {

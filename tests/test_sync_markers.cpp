@@ -1,6 +1,7 @@
 #include <QSet>
 #include <QTest>
 
+#include "list/comparison_list.h"
 #include "list/markers.h"
 #include "support/test_registry.h"
 #include "sync/sync_actions.h"
@@ -9,6 +10,19 @@ using kestrama::Marker;
 using kestrama::RowAction;
 
 Q_DECLARE_METATYPE(kestrama::RowAction)
+
+namespace {
+
+// The action a text written into a row's marker cell asks for: a text comes in only at
+// the list's generic cell edge, and the run reads the row's marker.
+RowAction actionOfCell(const QString& text) {
+    kestrama::ComparisonList list;
+    list.appendRow("a");
+    list.setText(0, kestrama::ListColumn::Marker, text);
+    return kestrama::actionOf(list.marker(0));
+}
+
+}  // namespace
 
 // The contract between the comparison, the row menu and the synchronisation: which marker
 // text makes the synchronisation do what.
@@ -51,7 +65,7 @@ private Q_SLOTS:
     void markerTextDecidesTheAction() {
         QFETCH(QString, text);
         QFETCH(RowAction, action);
-        QCOMPARE(kestrama::actionForMarker(text), action);
+        QCOMPARE(actionOfCell(text), action);
     }
 
     // Every entry's own text leads back to the entry's action, and no two entries share a
@@ -61,7 +75,7 @@ private Q_SLOTS:
         for (const kestrama::MarkerEntry& entry : kestrama::kMarkers) {
             const QString& text = kestrama::markerText(entry.marker);
             QCOMPARE(text, QString::fromUtf16(entry.text));
-            QCOMPARE(kestrama::actionForMarker(text), entry.action);
+            QCOMPARE(actionOfCell(text), entry.action);
             QVERIFY2(!seen.contains(text), qPrintable(text));
             seen.insert(text);
         }
@@ -69,10 +83,8 @@ private Q_SLOTS:
 
     // The age comparison's proposals are the synchronisation's copies.
     void ageProposalsAreCopies() {
-        QCOMPARE(kestrama::actionForMarker(kestrama::markerText(Marker::CopyToRight)),
-                 RowAction::CopyToRight);
-        QCOMPARE(kestrama::actionForMarker(kestrama::markerText(Marker::CopyToLeft)),
-                 RowAction::CopyToLeft);
+        QCOMPARE(kestrama::actionOf(Marker::CopyToRight), RowAction::CopyToRight);
+        QCOMPARE(kestrama::actionOf(Marker::CopyToLeft), RowAction::CopyToLeft);
         for (const kestrama::MarkerEntry& entry : kestrama::kMarkers) {
             if (entry.writtenBy & kestrama::ByAgeComparison && entry.action != RowAction::None)
                 QVERIFY(entry.action == RowAction::CopyToRight ||

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/controls.h"
 #include "support/list_rows.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
@@ -43,8 +44,7 @@ private:
 
     QStringList rowTexts(int row) {
         QStringList texts;
-        for (int c = 0; c < kestrama::kListColumnCount; ++c)
-            texts << list().text(row, ListColumn(c));
+        for (ListColumn c : kestrama::kListColumns) texts << list().text(row, c);
         return texts;
     }
 
@@ -163,8 +163,8 @@ private Q_SLOTS:
         }
         QVERIFY(menuOpened_);
         const int chosenRow = keyboard ? 1 : 0;
-        QCOMPARE(list().marker(chosenRow), QStringLiteral("<-X"));
-        QCOMPARE(list().marker(1 - chosenRow), QStringLiteral("="));
+        QCOMPARE(list().text(chosenRow, ListColumn::Marker), QStringLiteral("<-X"));
+        QCOMPARE(list().text(1 - chosenRow, ListColumn::Marker), QStringLiteral("="));
     }
 
     // The menu stays usable during the run's yields, and a row still to come is carried
@@ -183,8 +183,8 @@ private Q_SLOTS:
             choose(4);
             QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
         };
-        w_.form->findChild<QRadioButton*>("CompModeOpt1")->click();
-        w_.form->findChild<QPushButton*>("Btn7")->click();
+        kestrama::testing::modeOption(w_.form.get(), Form1::CompModeOptIndex::Age)->click();
+        kestrama::testing::button(w_.form.get(), Form1::BtnIndex::Synchronise)->click();
 
         QVERIFY(menuOpened_);
         QVERIFY(w_.prompter.asked.isEmpty());
@@ -212,11 +212,11 @@ private Q_SLOTS:
         QVERIFY(menuOpened_);
         QCOMPARE(note, QStringLiteral("Wird gerade abgeglichen: Aktion nicht mehr änderbar"));
         QVERIFY(!itemEnabled);
-        QCOMPARE(list().marker(1), QStringLiteral("-->"));
+        QCOMPARE(list().text(1, ListColumn::Marker), QStringLiteral("-->"));
 
         choose(2);
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(0));
-        QCOMPARE(list().marker(0), QStringLiteral("<--"));
+        QCOMPARE(list().text(0, ListColumn::Marker), QStringLiteral("<--"));
         QCOMPARE(menu()->actions().size(), 10);  // the note goes with the menu
     }
 
@@ -237,13 +237,13 @@ private Q_SLOTS:
             choose(5);
             QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rowCenter(2));
         };
-        w_.form->findChild<QRadioButton*>("CompModeOpt1")->click();
-        w_.form->findChild<QPushButton*>("Btn7")->click();
+        kestrama::testing::modeOption(w_.form.get(), Form1::CompModeOptIndex::Age)->click();
+        kestrama::testing::button(w_.form.get(), Form1::BtnIndex::Synchronise)->click();
 
         QVERIFY(menuOpened_);
         QCOMPARE(list().size(), 1);
         QCOMPARE(list().text(0, ListColumn::LeftName), QStringLiteral("kept.txt"));
-        QCOMPARE(list().marker(0), QStringLiteral("<-X"));
+        QCOMPARE(list().text(0, ListColumn::Marker), QStringLiteral("<-X"));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "support/sync_fixture.h"
 #include "support/test_registry.h"
 
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
 using kestrama::testing::RealMount;
 using kestrama::testing::SyncFixture;
@@ -171,7 +172,7 @@ private:
         for (const Row& row : rows) {
             const int at = f.rowOf(QFile::encodeName(row.name));
             QVERIFY2(at >= 0, qPrintable("no row " + row.name));
-            f.list.setMarker(at, row.marker);
+            f.list.setText(at, ListColumn::Marker, row.marker);
         }
     }
 
@@ -273,7 +274,8 @@ private Q_SLOTS:
             for (const QString& name : late) {
                 faults.check(contentsOf(right + '/' + name) == "von anderswo", name + " replaced");
                 const int row = f.rowOf(QFile::encodeName(name));
-                faults.check(row >= 0 && f.list.marker(row) == "-->", name + "'s row is gone");
+                faults.check(row >= 0 && f.list.text(row, ListColumn::Marker) == "-->",
+                             name + "'s row is gone");
             }
             faults.check(f.list.size() == 2, QStringLiteral("%1 rows stay").arg(f.list.size()));
             faults.check(contentsOf(right + "/neu/frei.txt") == "frei", "neu/frei.txt not copied");

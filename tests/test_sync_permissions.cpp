@@ -12,6 +12,7 @@
 #include "support/test_registry.h"
 
 using kestrama::CopyCheckpoint;
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
 using kestrama::testing::FileCall;
@@ -141,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(f_->boxes()[0].text,
                  syncBoxText(copyDetail(L("sub/a.txt"), R("sub/a.txt")), kNoPermissionReason));
         QCOMPARE(f_->list.size(), 1);
-        QCOMPARE(f_->list.marker(0), QStringLiteral("-->"));
+        QCOMPARE(f_->list.text(0, ListColumn::Marker), QStringLiteral("-->"));
         if (targetNamed)
             QCOMPARE(f_->right.contents("sub/a.txt"), QByteArray("old"));
         else

@@ -9,13 +9,15 @@
 #include <functional>
 #include <memory>
 
-#include "platform/leftover_temporaries.h"
+#include "platform/posix/leftover_temporaries.h"
 #include "support/seamed_files.h"
 #include "support/sync_box_text.h"
 #include "support/sync_fixture.h"
 #include "support/test_registry.h"
 
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
+using kestrama::Side;
 using kestrama::testing::copyDetail;
 using kestrama::testing::deleteDetail;
 using kestrama::testing::FileCall;
@@ -41,7 +43,8 @@ private:
     QStringList markers() {
         QStringList result;
         for (int row = 0; row < list().size(); ++row)
-            result << list().text(row, kestrama::ListColumn::LeftName) + "|" + list().marker(row);
+            result << list().text(row, kestrama::ListColumn::LeftName) + "|" +
+                          list().text(row, ListColumn::Marker);
         return result;
     }
     QList<kestrama::MessageRequest>& boxes() { return f_->boxes(); }
@@ -219,7 +222,7 @@ private Q_SLOTS:
             if (QByteArray(name) != "3") f_->right.addFile(QString(name) + ".txt");
             addRow(QByteArray(name) + ".txt", "X->", QByteArray(name) + ".txt");
         }
-        list().setMarker(3, "][");  // row 4 needs no file operation
+        list().setText(3, ListColumn::Marker, "][");  // row 4 needs no file operation
         QList<int> progressAtYield;
         f_->yield.onYield = [&](int) { progressAtYield << progress(); };
         f_->boxPrompter.answers.script({MessageAnswer::Abort});
@@ -416,7 +419,7 @@ private Q_SLOTS:
     void sameFolderOnBothSides() {
         f_->left.addFile("a.txt", "one");
         f_->left.addFile("b.txt", "two");
-        f_->roots.RightDir = f_->roots.LeftDir;
+        f_->roots.root(Side::Right) = f_->roots.root(Side::Left);
         addRow("a.txt", "-->", "a.txt");
         addRow("b.txt", "<--", "b.txt");
         synchronise();
@@ -430,7 +433,7 @@ private Q_SLOTS:
         TempTree cwd;
         cwd.addFile("victim.txt", "cwd");
         f_->left.addFile("a.txt", "left");
-        f_->roots.RightDir.clear();
+        f_->roots.root(Side::Right).clear();
         addRow("victim.txt", "X->", "victim.txt");
         addRow("a.txt", "-->", "");
         const QString previous = QDir::currentPath();
@@ -517,14 +520,14 @@ private Q_SLOTS:
     }
 
     void speedCheckAndEmptyList() {
-        f_->view.speedCheck = 1;
+        f_->speed.checkValue = 1;
         for (const char* name : {"1", "2", "3"}) addRow(name, "][", name);
         synchronise();
         QCOMPARE(f_->yield.count, 0);
         QCOMPARE(list().size(), 0);
         verifyEndSteps();
 
-        f_->view.speedCheck = 0;
+        f_->speed.checkValue = 0;
         f_->view.panels[2].clear();
         synchronise();
         QCOMPARE(f_->yield.count, 0);

@@ -7,9 +7,10 @@
 #include "support/test_registry.h"
 #include "sync/abgleichen.h"
 
+using kestrama::ListColumn;
 using kestrama::Marker;
-using kestrama::markerText;
 using kestrama::MessageAnswer;
+using kestrama::Side;
 using kestrama::testing::SyncFixture;
 
 namespace {
@@ -36,8 +37,9 @@ QStringList filesBelow(const QString& root) {
 QStringList rowNames(const kestrama::ComparisonList& list) {
     QStringList names;
     for (int row = 0; row < list.size(); ++row)
-        names << QString::fromUtf8(list.leftNative(row) + '|' + list.rightNative(row) + '|') +
-                     list.marker(row);
+        names << QString::fromUtf8(list.name(row, Side::Left) + '|' + list.name(row, Side::Right) +
+                                   '|') +
+                     list.text(row, ListColumn::Marker);
     return names;
 }
 
@@ -50,8 +52,9 @@ struct Row {
 QList<Row> rowsOf(const SyncFixture& f) {
     QList<Row> rows;
     for (int row = 0; row < f.list.size(); ++row) {
-        const QByteArray name =
-            f.list.leftNative(row).isEmpty() ? f.list.rightNative(row) : f.list.leftNative(row);
+        const QByteArray name = f.list.name(row, Side::Left).isEmpty()
+                                    ? f.list.name(row, Side::Right)
+                                    : f.list.name(row, Side::Left);
         Marker marker = Marker::CopyToRight;
         if (name.startsWith("weg/")) marker = Marker::DeleteRight;
         if (name.startsWith("zwei/")) marker = Marker::DeleteBoth;
@@ -77,7 +80,7 @@ void makeRows(SyncFixture& f) {
     f.left.addFile(QStringLiteral("neu/allein/tief/a"), "a");
     f.dropBoth();
     const QList<Row> rows = rowsOf(f);
-    for (int row = 0; row < rows.size(); ++row) f.list.setMarker(row, markerText(rows[row].marker));
+    for (int row = 0; row < rows.size(); ++row) f.list.setMarker(row, rows[row].marker);
 }
 
 bool done(SyncFixture& f, const Row& row) {

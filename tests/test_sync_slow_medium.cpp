@@ -62,7 +62,7 @@ private Q_SLOTS:
         });
         files.fail(FileCall::CopyChunk, error);
         run.files = &files;
-        run.view.speedCheck = speedCheck ? 1 : 0;
+        run.speed.checkValue = speedCheck ? 1 : 0;
         const QByteArray data(3 << 20, 'n');
         run.left.addFile("big.bin", data, QDateTime(QDate(2020, 5, 1), QTime(10, 0)));
         run.right.addFile("big.bin", "the old target", QDateTime(QDate(2010, 5, 1), QTime(9, 0)));

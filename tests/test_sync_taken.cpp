@@ -10,8 +10,8 @@
 #include "sync/abgleichen.h"
 
 using kestrama::Marker;
-using kestrama::markerText;
 using kestrama::MessageAnswer;
+using kestrama::Side;
 using kestrama::testing::SyncFixture;
 
 namespace {
@@ -33,8 +33,8 @@ QStringList entriesBelow(const QString& root) {
 }
 
 QString nameOf(const kestrama::ComparisonList& list, int row) {
-    return QString::fromUtf8(list.leftNative(row).isEmpty() ? list.rightNative(row)
-                                                            : list.leftNative(row));
+    return QString::fromUtf8(list.name(row, Side::Left).isEmpty() ? list.name(row, Side::Right)
+                                                                  : list.name(row, Side::Left));
 }
 
 }  // namespace
@@ -63,13 +63,13 @@ private Q_SLOTS:
         f.dropBoth();
         std::map<QString, QString> expected;  // what each row shows, as far as the menu allows
         for (int row = 0; row < f.list.size(); ++row) {
-            f.list.setMarker(row, markerText(Marker::CopyToRight));
+            f.list.setMarker(row, Marker::CopyToRight);
             expected[nameOf(f.list, row)] = QStringLiteral("L");
         }
         const auto turnOpenRows = [&f, &expected](int) {
             for (int row = 0; row < f.list.size(); ++row) {
                 if (f.list.isTaken(row)) continue;
-                f.list.setMarker(row, markerText(Marker::CopyToLeft));
+                f.list.setMarker(row, Marker::CopyToLeft);
                 expected[nameOf(f.list, row)] = QStringLiteral("R");
             }
         };
@@ -105,8 +105,8 @@ private Q_SLOTS:
         f.dropBoth();
         const int last = f.list.size() - 1;
         const QString copied = nameOf(f.list, last);
-        for (int row = 0; row < last; ++row) f.list.setMarker(row, markerText(Marker::DeleteRight));
-        f.list.setMarker(last, markerText(Marker::CopyToRight));
+        for (int row = 0; row < last; ++row) f.list.setMarker(row, Marker::DeleteRight);
+        f.list.setMarker(last, Marker::CopyToRight);
         if (inFlight == 1) {
             // Another program writes the target after the copy's data, before its name.
             f.seamedFiles.onCheckpoint([&f, copied](kestrama::CopyCheckpoint checkpoint) {
@@ -135,8 +135,7 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i)
             f.left.addFile(QStringLiteral("neu/a%1/b/f%2").arg(i % 3).arg(i), "x");
         f.dropBoth();
-        for (int row = 0; row < f.list.size(); ++row)
-            f.list.setMarker(row, markerText(Marker::CopyToRight));
+        for (int row = 0; row < f.list.size(); ++row) f.list.setMarker(row, Marker::CopyToRight);
         const int dropTurns = f.yield.count;
         f.yield.onYield = [&f, dropTurns](int count) {
             if (count == dropTurns + 6) f.guard.requestStop();

@@ -16,6 +16,7 @@
 #include "support/sync_fixture.h"
 #include "support/test_registry.h"
 
+using kestrama::ListColumn;
 using kestrama::MessageAnswer;
 using kestrama::testing::copyDetail;
 using kestrama::testing::deleteDetail;
@@ -188,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(w_->boxes()[0].buttons, kestrama::MessageButtons::AbortRetryIgnore);
         QCOMPARE(w_->boxes()[0].title, QStringLiteral("Kestrama"));
         // Ignored: the row stays; nothing was touched.
-        QCOMPARE(w_->list.marker(w_->rowOf(name)), marker);
+        QCOMPARE(w_->list.text(w_->rowOf(name), ListColumn::Marker), marker);
         QCOMPARE(w_->left.contents("a.txt"), leftBefore);
         QCOMPARE(w_->right.contents("root/a.txt"), rightBefore);
         QVERIFY(!QFileInfo::exists(R("root/new")));
@@ -250,9 +251,11 @@ private Q_SLOTS:
         }
         w_->dropLeft(w_->left.nativeRoot());
         w_->dropRight(rightRoot());
-        qint16 lastSortColumn = 0;
-        kestrama::applyHeaderClick(w_->list, lastSortColumn, 3);  // by the right names,
-        kestrama::applyHeaderClick(w_->list, lastSortColumn, 3);  // descending
+        std::optional<kestrama::ListColumn> lastSortColumn;
+        kestrama::applyHeaderClick(w_->list, lastSortColumn,
+                                   kestrama::ListColumn::RightName);  // by the right names,
+        kestrama::applyHeaderClick(w_->list, lastSortColumn,
+                                   kestrama::ListColumn::RightName);  // descending
         for (const QString& name : names) w_->mark(name.toUtf8(), "-->");
         w_->list.removeRowAt(w_->rowOf("f03.txt"));
         w_->right.addFile("root/f17.txt", "edited");
@@ -324,7 +327,7 @@ private Q_SLOTS:
         w_->dropRight(rightRoot());
         w_->mark("new/gone.txt", "-->");
         QVERIFY(QFile::remove(L("new/gone.txt")));
-        w_->seamedFiles.fail(FileCall::RemoveFile, EBUSY);
+        w_->seamedFiles.fail(FileCall::TakeBackPlaceholder, EBUSY);
         w_->boxPrompter.answers.script({MessageAnswer::Ignore});
         w_->synchronise();
         QCOMPARE(w_->boxes().size(), 1);

@@ -4,10 +4,13 @@
 #include <QTest>
 
 #include "run/pacer.h"
+#include "support/controls.h"
 #include "support/list_rows.h"
 #include "support/temp_tree.h"
 #include "support/test_registry.h"
 #include "support/window_fixture.h"
+
+using kestrama::ListColumn;
 
 // Closing the window during a large copy ends the program as "&Ende" does: the copy is given
 // up cleanly and the old target stays as it was.
@@ -29,15 +32,15 @@ private Q_SLOTS:
         w_.form->roots() = {left.nativeRoot() + '/', right.nativeRoot() + '/'};
         kestrama::testing::addRow(w_.form->list(), "big.bin", "big.bin", "-->");
         w_.yield.onYield = [this](int) { w_.form->close(); };
-        w_.form->findChild<QRadioButton*>("CompModeOpt1")->click();
-        w_.form->findChild<QPushButton*>("Btn7")->click();
+        kestrama::testing::modeOption(w_.form.get(), Form1::CompModeOptIndex::Age)->click();
+        kestrama::testing::button(w_.form.get(), Form1::BtnIndex::Synchronise)->click();
 
         QCOMPARE(w_.yield.count, 1);
         QVERIFY(w_.prompter.asked.isEmpty());
         QCOMPARE(right.contents("big.bin"), QByteArray("the old target"));
         QCOMPARE(QDir(right.root()).entryList({".*"}, QDir::Hidden | QDir::Files), QStringList());
         QCOMPARE(w_.form->list().size(), 1);
-        QCOMPARE(w_.form->list().marker(0), QStringLiteral("-->"));
+        QCOMPARE(w_.form->list().text(0, ListColumn::Marker), QStringLiteral("-->"));
         QVERIFY(!w_.form->runGuard().isBusy());
     }
 };

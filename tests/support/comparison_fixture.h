@@ -6,8 +6,10 @@
 #include <functional>
 
 #include "comparison/vergleichen.h"
-#include "platform/posix_content_reader.h"
+#include "platform/posix/posix_content_reader.h"
 #include "support/run_fixture.h"
+
+using kestrama::ListColumn;
 
 namespace kestrama::testing {
 
@@ -50,7 +52,7 @@ public:
         common::Vergleichen(ctx, mode);
     }
 
-    QString marker(int row) { return list.marker(row); }
+    QString marker(int row) { return list.text(row, ListColumn::Marker); }
     QString reportText() const {
         return prompter.asked.isEmpty() ? QString() : prompter.asked.last().text;
     }

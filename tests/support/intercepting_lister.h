@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/posix_directory_lister.h"
+#include "platform/posix/posix_directory_lister.h"
 
 namespace kestrama::testing {
 

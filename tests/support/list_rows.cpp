@@ -2,16 +2,19 @@
 
 #include "list/comparison_list.h"
 
+using kestrama::ListColumn;
+using kestrama::Side;
+
 namespace kestrama::testing {
 
 int addRow(ComparisonList& list, const QByteArray& leftName, const QByteArray& rightName,
            const QString& marker, const char* leftStamp, const char* rightStamp) {
     list.appendRow(leftName);
     const int row = list.size() - 1;
-    list.setRightNative(row, rightName);
-    list.setMarker(row, marker);
-    list.setLeftStamp(row, StampText::fromString(QString::fromLatin1(leftStamp)));
-    list.setRightStamp(row, StampText::fromString(QString::fromLatin1(rightStamp)));
+    list.setName(row, Side::Right, rightName);
+    list.setText(row, ListColumn::Marker, marker);
+    list.setStamp(row, Side::Left, StampText::fromString(QString::fromLatin1(leftStamp)));
+    list.setStamp(row, Side::Right, StampText::fromString(QString::fromLatin1(rightStamp)));
     return row;
 }
 

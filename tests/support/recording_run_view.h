@@ -4,12 +4,11 @@
 #include <QString>
 #include <array>
 
-#include "platform/run_view.h"
+#include "run/run_view.h"
 
 namespace kestrama::testing {
 
-// The main window as a run sees it, without a widget: records what the run shows and
-// answers with the settings a test chose.
+// The main window as a run sees it, without a widget: records what the run shows.
 class RecordingRunView final : public RunView {
 public:
     void setPanelText(int panel, const QString& text) override {
@@ -24,10 +23,6 @@ public:
         waitCursor = waiting;
         cursorStates << waiting;
     }
-    QString filterText() const override { return filter; }
-    int speedCheckValue() const override { return speedCheck; }
-    int immediateStartCheckValue() const override { return immediateStart; }
-    CompareMode selectedCompareMode() const override { return mode; }
 
     // The bar shows the whole-number part of the last value, 0 before any.
     int progressBarValue() const { return progress.isEmpty() ? 0 : int(progress.last()); }
@@ -39,12 +34,6 @@ public:
     QList<double> progress;
     bool waitCursor = false;
     QList<bool> cursorStates;
-
-    // What the run reads.
-    QString filter;
-    int speedCheck = 0;
-    int immediateStart = 0;
-    CompareMode mode = CompareMode::Binary;
 };
 
 }  // namespace kestrama::testing

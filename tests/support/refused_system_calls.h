@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "platform/system_calls.h"
+#include "platform/posix/system_calls.h"
 
 namespace kestrama::testing {
 

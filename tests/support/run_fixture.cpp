@@ -2,17 +2,19 @@
 
 #include "intake/folder_drop.h"
 #include "support/list_rows.h"
-#include "support/url_data.h"
+
+using kestrama::Side;
 
 namespace kestrama::testing {
 
 RunFixture::RunFixture() {
-    roots.LeftDir = left.nativeRoot() + '/';
-    roots.RightDir = right.nativeRoot() + '/';
+    roots.root(Side::Left) = left.nativeRoot() + '/';
+    roots.root(Side::Right) = right.nativeRoot() + '/';
 }
 
 RunContext RunFixture::context() {
-    return {list, view, *messages, clipboard, yield, guard, roots, *directories, *contents, *files};
+    return {list,  view,         *messages, clipboard, yield, guard,
+            roots, *directories, *contents, *files,    speed, settings};
 }
 
 int RunFixture::addRow(const QByteArray& leftName, const QByteArray& rightName,
@@ -22,7 +24,7 @@ int RunFixture::addRow(const QByteArray& leftName, const QByteArray& rightName,
 
 void RunFixture::drop(const QByteArray& folder, Side side) {
     RunContext ctx = context();
-    takeDroppedFolder(ctx, *urlData({folder}), side);
+    takeDroppedFolder(ctx, {folder}, side);
 }
 
 void RunFixture::dropBoth() {

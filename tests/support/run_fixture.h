@@ -3,13 +3,14 @@
 #include <QByteArray>
 
 #include "list/comparison_list.h"
-#include "platform/posix_content_reader.h"
-#include "platform/posix_directory_lister.h"
-#include "platform/posix_file_operations.h"
+#include "list/side.h"
+#include "platform/posix/posix_content_reader.h"
+#include "platform/posix/posix_directory_lister.h"
+#include "platform/posix/posix_file_operations.h"
 #include "run/root_paths.h"
 #include "run/run_context.h"
 #include "run/run_guard.h"
-#include "run/side.h"
+#include "run/run_settings.h"
 #include "support/counting_yield.h"
 #include "support/recording_clipboard.h"
 #include "support/recording_run_view.h"
@@ -49,6 +50,9 @@ public:
     RecordingClipboard clipboard;
     CountingYield yield;
     RecordingRunView view;
+    // The window's settings as the runs get them.
+    RunSettings settings;
+    SpeedSetting speed;
     PosixDirectoryLister posixDirectories;
     PosixContentReader posixContents;
     PosixFileOperations posixFiles;

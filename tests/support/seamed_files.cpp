@@ -99,9 +99,16 @@ FileResult SeamedFiles::prepareCopy(const SidePath& source, const SidePath& targ
                                             prepared);
 }
 
-FileResult SeamedFiles::removeFile(const SidePath& file, const FileIdentity& only) {
+FileResult SeamedFiles::removeFile(const SidePath& file) {
     return through(
-        FileCall::RemoveFile, [&] { return PosixFileOperations::removeFile(file, only); },
+        FileCall::RemoveFile, [&] { return PosixFileOperations::removeFile(file); },
+        [&](int error) { return FileResult::failure(error, file.full()); });
+}
+
+FileResult SeamedFiles::takeBackPlaceholder(const SidePath& file, const FileIdentity& placeholder) {
+    return through(
+        FileCall::TakeBackPlaceholder,
+        [&] { return PosixFileOperations::takeBackPlaceholder(file, placeholder); },
         [&](int error) { return FileResult::failure(error, file.full()); });
 }
 

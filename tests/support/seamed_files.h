@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/posix_file_operations.h"
+#include "platform/posix/posix_file_operations.h"
 
 namespace kestrama::testing {
 
@@ -19,7 +19,8 @@ enum class FileCall : quint8 {
     CreateDirectory,
     RemoveDirectory,
     CreateEmptyFile,
-    RemoveFile,
+    RemoveFile,           // the user's delete
+    TakeBackPlaceholder,  // the empty file made for a failed copy, removed again
     CheckDistinctEntries,
     CopyChunk,       // one piece of a copy's data; a long one may run on another thread
     SyncFileSystem,  // the syncfs of a flush: of a group of copies, and of the run's end
@@ -65,7 +66,8 @@ public:
     FileResult prepareCopy(const SidePath& source, const SidePath& target, ExistingTarget existing,
                            const FileIdentity& placeholder, CopyProgress* progress,
                            std::unique_ptr<PreparedCopy>& prepared) override;
-    FileResult removeFile(const SidePath& file, const FileIdentity& only = {}) override;
+    FileResult removeFile(const SidePath& file) override;
+    FileResult takeBackPlaceholder(const SidePath& file, const FileIdentity& placeholder) override;
     FileResult checkDistinctEntries(const SidePath& one, const SidePath& other) override;
     FileResult syncChangedFileSystems() override;
 

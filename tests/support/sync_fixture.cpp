@@ -2,6 +2,9 @@
 
 #include "sync/abgleichen.h"
 
+using kestrama::ListColumn;
+using kestrama::Side;
+
 namespace kestrama::testing {
 
 SyncFixture::SyncFixture() {
@@ -11,16 +14,16 @@ SyncFixture::SyncFixture() {
 
 int SyncFixture::rowOf(const QByteArray& name) {
     for (int row = 0; row < list.size(); ++row)
-        if (list.leftNative(row) == name) return row;
+        if (list.name(row, Side::Left) == name) return row;
     for (int row = 0; row < list.size(); ++row)
-        if (list.rightNative(row) == name) return row;
+        if (list.name(row, Side::Right) == name) return row;
     return -1;
 }
 
 void SyncFixture::mark(const QByteArray& name, const QString& marker) {
     const int row = rowOf(name);
     if (row < 0) qFatal("no row %s", name.constData());
-    list.setMarker(row, marker);
+    list.setText(row, ListColumn::Marker, marker);
 }
 
 void SyncFixture::synchronise() {

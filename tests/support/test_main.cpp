@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "platform/german_translation.h"
+#include "platform/qt/german_translation.h"
 #include "support/test_runner.h"
 
 // Window tests: a real application object, with Qt's German texts as the program loads them.

@@ -24,11 +24,3 @@ function(kestrama_floor target)
   target_include_directories(${target} PUBLIC ${root})
   target_link_libraries(${target} PUBLIC kestrama_options ${floor_BELOW})
 endfunction()
-
-# Lets one source file of a floor include the headers of `floor`, which lies beside or above
-# it: the exception stays visible here and reaches no other file of the floor.
-function(kestrama_floor_exception target source floor)
-  set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY
-    INCLUDE_DIRECTORIES $<TARGET_PROPERTY:${floor},INTERFACE_INCLUDE_DIRECTORIES>)
-  target_link_libraries(${target} PRIVATE $<LINK_ONLY:${floor}>)
-endfunction()

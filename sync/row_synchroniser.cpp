@@ -157,13 +157,13 @@ void RowSynchroniser::takeBack(const SidePath& target, const EnsuredTarget& made
     if (!removed.ok()) attempt.furtherReason = leftoverPlaceholderReason(removed);
 }
 
-RowSynchroniser::Step RowSynchroniser::remove(const SidePath& file, const SidePath* otherSide,
+RowSynchroniser::Step RowSynchroniser::remove(const SidePath& file, const SidePath* partner,
                                               bool& keep) {
     return untilDone(
         [&](bool) {
             // One folder on both sides: deleting "one side" would delete the only copy.
-            if (otherSide && !otherSide->relative.isEmpty()) {
-                const FileResult distinct = files_.checkDistinctEntries(file, *otherSide);
+            if (partner && !partner->relative.isEmpty()) {
+                const FileResult distinct = files_.checkDistinctEntries(file, *partner);
                 if (!distinct.ok()) return Attempt{distinct, {}};
             }
             return Attempt{files_.removeFile(file), {}};

@@ -103,7 +103,7 @@ private:
     Attempt tryCopy(const SidePath& source, const SidePath& target, ExistingTarget rule,
                     std::unique_ptr<PendingCopy>* pending);
     void takeBack(const SidePath& target, const EnsuredTarget& made, Attempt& attempt);
-    Step remove(const SidePath& file, const SidePath* otherSide, bool& keep);
+    Step remove(const SidePath& file, const SidePath* partner, bool& keep);
     // Runs the operation until it succeeds or the user skips it (keep) or stops the run.
     // `detail` makes the box's detail text, only when a box is asked for.
     Step untilDone(const Operation& operation, const std::function<QString()>& detail, bool& keep);
